@@ -1,0 +1,57 @@
+// Everything read from the user: numeric line input with the line editor and
+// parser, key polling, upper-casing and the bell.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "runtime/numbers.h"
+
+namespace console {
+
+enum class NumberKind { Int16, Int32, Single, Double };
+
+// The values a caller accepts; a number outside gets `message` on a row of
+// its own, then "Redo from start".
+struct AcceptedRange {
+  double minimum;
+  double maximum;
+  std::string_view message;
+};
+
+// Repeats "? " and the edited line until the text is acceptable.
+void inputNumber(runtime::Single& target, const AcceptedRange* range = nullptr);
+void inputNumber(std::int16_t& target, const AcceptedRange* range = nullptr);
+
+// Never waits: empty when no key is waiting, one character for an ordinary
+// key, two (0 and the scan code) for a known extended key. Texts of at most
+// two characters never allocate.
+std::string pollKey();
+std::string toUpperText(std::string_view text);
+void beep();
+
+// The line editor's state; exposed for tests.
+struct LineEditState {
+  std::string text;  // at most 255 characters
+  int cursor = 0;
+  bool insertMode = false;
+};
+inline constexpr int maxLineLength = 255;
+
+// Edits one line until Enter and returns its text.
+std::string readLine();
+
+// The number parser.
+enum class ParseError { None, Overflow, TypeMismatch };
+struct ParseResult {
+  ParseError error = ParseError::None;
+  NumberKind kind = NumberKind::Double;
+  std::int32_t integer = 0;  // for Int16 and Int32
+  double real = 0;           // for Single (already rounded to single) and Double
+  std::size_t next = 0;      // index of the stop character (text size at the end)
+  int stopCharacter = -1;    // -1: end of text
+};
+ParseResult parseNumberText(std::string_view text, std::size_t position, NumberKind kind);
+
+}  // namespace console

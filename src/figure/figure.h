@@ -1,0 +1,67 @@
+// The figure program: the road of one run, the dialogue, the degree sine
+// table, the colour-period search, the palette, the drawing loop and the
+// speed control.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "runtime/numbers.h"
+
+namespace figure {
+
+struct FigureSettings {
+  runtime::Single frequencyRatio = 0;
+  runtime::Single initialPhase = 0;
+  std::int16_t colorCyclePeriod = 0;
+};
+
+// The program's static state, all zero at start.
+struct FigureState {
+  FigureSettings settings;
+  double verticalPhase = 0;
+  std::array<runtime::Single, 361> sineTable{};
+  runtime::Single degreesToRadians = 0;
+  std::string choiceKey;
+  // Drawing loop.
+  std::int16_t drawColor = 0;
+  std::int16_t cycleIndex = 0;
+  std::int16_t horizontalDegree = 0;
+  std::string hotKey;
+  // Speed control.
+  runtime::Single targetCycleSeconds = 0;
+  runtime::Single delayFactor = 0;
+  runtime::Single lastWrapSeconds = 0;
+  runtime::Single cycleSeconds = 0;
+  std::int32_t delayCount = 0;
+};
+
+FigureState& state();
+void resetFigureState();  // tests run the program many times
+
+[[noreturn]] void runFigureProgram();
+void showTitleScreen();
+void buildSineTable();
+void askFigureSettings();
+void chooseColorCyclePeriod();
+void searchColorCyclePeriod();
+[[noreturn]] void waitForStart();
+
+struct PaletteTriple {
+  std::uint8_t red, green, blue;
+};
+extern const std::array<std::int16_t, 19> colorOrderOffsets;   // indices 15..33 as offsets from 15
+extern const std::array<PaletteTriple, 19> paletteTriples;
+std::int16_t colorOrder(int index);  // 15..33, valid after setUpPalette
+void setUpPalette();
+
+[[noreturn]] void drawFigures();
+void recalibrateDelay();
+void delaySegment();
+void applyHotKey(const std::string& hotKey);
+
+// The credit line under the title (23 characters, two leading blanks).
+extern const std::string_view creditLine;
+
+}  // namespace figure

@@ -1,0 +1,17 @@
+// The PC character set (code page 437) as Unicode code points.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace graphics {
+
+// Codes 0..31 and 127 are shown as the PC's pictures (smileys, arrows, ...),
+// not as control characters; 128..255 are the code page's letters and
+// box-drawing characters.
+char32_t pcToUnicode(std::uint8_t code);
+
+// The PC code of a Unicode code point, or -1 when the set has none.
+int unicodeToPc(char32_t codePoint);
+
+}  // namespace graphics

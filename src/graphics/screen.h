@@ -1,0 +1,74 @@
+// Display modes and their life cycle, the viewport, the world window, and
+// points and lines in the 320x200 frame buffer.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/numbers.h"
+
+namespace graphics {
+
+enum class ScreenMode : std::uint8_t { Text = 0, Graphics256 = 13 };
+
+struct ModeDescriptor {
+  ScreenMode mode;
+  std::uint8_t biosMode;
+  std::uint8_t columns, rows;
+  bool colour;
+  std::uint8_t highestAttribute;
+  std::uint8_t foreground, background;  // text colours after the mode is set
+};
+
+struct GraphicsState {
+  std::int16_t clipLeft = 0, clipTop = 0, clipRight = 319, clipBottom = 199;
+  std::int16_t originX = 0, originY = 0;
+  bool absoluteViewport = false;
+  std::int16_t extentX = 319, extentY = 199;
+  bool windowActive = false;
+  bool windowYDown = false;
+  double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+  double scaleX = 0, scaleY = 0;
+  std::int16_t lastX = 160, lastY = 100;
+  std::uint8_t penColor = 0;
+};
+
+struct PixelPoint {
+  std::int16_t x = 0, y = 0;
+  friend bool operator==(const PixelPoint&, const PixelPoint&) = default;
+};
+
+// What the console needs to know when the mode really changes.
+using ConsoleReset = void (*)(std::uint8_t columns, std::uint8_t rows, ScreenMode mode);
+void setConsoleReset(ConsoleReset reset);
+
+// Life cycle.
+void adoptStartupMode();    // before the program's first step
+void prepareScreen();       // once, by the first screen operation
+void restoreStartupMode();  // at the end of the run
+void setScreenMode(ScreenMode mode);
+ScreenMode currentScreenMode();
+const ModeDescriptor& currentModeDescriptor();
+bool screenUsed();  // a screen operation ran in this run
+
+// Viewport and world window.
+void resetViewport();
+void setViewport(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+                 std::int16_t fillColor = -1, std::int16_t borderColor = -1, bool absolute = false);
+void setWorldWindow(runtime::Single x1, runtime::Single y1, runtime::Single x2, runtime::Single y2,
+                    bool yDown = false);
+
+// Points and lines (world coordinates while a window is active).
+PixelPoint mapWorldToPixel(runtime::Single x, runtime::Single y);
+void plotPoint(runtime::Single x, runtime::Single y, std::int16_t color);
+void drawLineTo(runtime::Single x, runtime::Single y, std::int16_t color);
+
+// Inner steps, open for tests. clipLine returns false when nothing is left.
+bool clipLine(PixelPoint& start, PixelPoint& end);
+void rasterizeLine(PixelPoint start, PixelPoint end);  // both inside the clip rectangle
+
+const GraphicsState& graphicsState();
+
+// Forget the run (between runs in tests): start-up mode adopted anew.
+void resetScreenForTest();
+
+}  // namespace graphics

@@ -1,0 +1,36 @@
+#include "front_end.h"
+
+#include <cstdio>
+#include <thread>
+
+#include "runtime/machine.h"
+
+namespace platform {
+
+int runWithFrontEnd(void (*program)()) {
+  runtime::os::detectStandardStreams();
+  std::unique_ptr<FrontEnd> frontEnd = openWindowFrontEnd();
+  if (!frontEnd) frontEnd = openTerminalFrontEnd();
+  if (!frontEnd) {
+    std::fputs("lissajous: needs a terminal or a graphical display to show its screen\n", stderr);
+    return 2;
+  }
+  std::atomic<bool> done{false};
+  int status = 0;
+  std::thread programThread([&] {
+    status = runtime::runProgram(program);
+    done.store(true, std::memory_order_release);
+  });
+  frontEnd->run(done);
+  // The front end may stop first (window closed, hang-up): the program then
+  // ends at its next key test.
+  runtime::os::requestProgramEnd();
+  programThread.join();
+  frontEnd->shutDown();
+  std::string message = runtime::os::exitMessage();
+  if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
+  if (int signalled = frontEnd->signalStatus()) return signalled;
+  return status;
+}
+
+}  // namespace platform

@@ -1,0 +1,30 @@
+// Runs the program beside a front end that shows the display model, fills
+// the type-ahead buffer and sounds the bell: a window when a graphical
+// display can be opened, else the terminal.
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+namespace platform {
+
+class FrontEnd {
+ public:
+  virtual ~FrontEnd() = default;
+  // On the main thread, until programDone becomes true.
+  virtual void run(const std::atomic<bool>& programDone) = 0;
+  // Gives the terminal or the window back; safe to call more than once.
+  virtual void shutDown() = 0;
+  // Non-zero when the front end was ended by a signal (128 + its number).
+  virtual int signalStatus() const { return 0; }
+};
+
+// nullptr when there is no terminal (or no display) to open.
+std::unique_ptr<FrontEnd> openTerminalFrontEnd();
+std::unique_ptr<FrontEnd> openWindowFrontEnd();
+
+// Chooses the front end, runs `program` on its own thread, and returns the
+// exit status; 2 with a line on standard error when nothing can show it.
+int runWithFrontEnd(void (*program)());
+
+}  // namespace platform

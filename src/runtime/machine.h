@@ -1,0 +1,123 @@
+// Our stand-in for the machine's keyboard service and operating-system
+// services. The program thread calls these; a front end (or a test) runs
+// beside it, fills the type-ahead buffer and watches the bell.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "numbers.h"
+
+namespace runtime {
+
+// One key: character code and scan code. Character 0 (or 0xE0) marks an
+// extended key; character 0 with scan 0 is Ctrl+Break.
+struct KeyCode {
+  std::uint8_t character = 0;
+  std::uint8_t scan = 0;
+  friend bool operator==(const KeyCode&, const KeyCode&) = default;
+};
+
+// The type-ahead buffer. Front ends push from their own thread; the program
+// thread tests, reads and flushes.
+class KeyboardService {
+ public:
+  static constexpr int capacity = 15;
+
+  // Program side.
+  bool hasKey();                  // test without removing; never waits
+  std::optional<KeyCode> peekKey();
+  KeyCode readKey();              // waits for a key
+  void flush();
+
+  // Front-end side: false (and a short beep) when the buffer is full.
+  bool pushKey(KeyCode key);
+
+  // Tests: called on the program thread whenever it finds the buffer empty,
+  // before it would wait. It may push keys, move a clock or throw.
+  void setIdleHandler(std::function<void()> handler);
+
+  // Forget every key and the idle handler (between runs in tests).
+  void reset();
+
+ private:
+  bool noteEmpty();  // runs the idle handler; true when a key arrived
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  KeyCode keys_[capacity]{};
+  int head_ = 0;
+  std::atomic<int> count_{0};
+  std::function<void()> idle_;
+};
+
+KeyboardService& keyboard();
+
+// Thrown by os::exitProcess and caught where the program thread started:
+// the process ends there, after the front end gave the display back.
+struct ProgramExit {
+  int status = 0;
+};
+
+namespace os {
+
+// Direct console output: character 7 rings the bell; every other byte goes
+// to the display's teletype writer (CR, LF and glyphs at the cursor).
+void directConsoleOutput(std::uint8_t ch);
+void setConsoleOutput(void (*write)(std::uint8_t ch));
+
+void bell();
+std::uint32_t bellCount();  // front ends sound one bell per increment
+
+void flushKeyboard();
+KeyCode flushAndWaitKey();
+
+// Standard input counts as redirected when it is a regular file or a pipe;
+// standard output likewise. Decided by detectStandardStreams at start.
+void detectStandardStreams();
+bool standardInputIsConsole();
+bool standardOutputIsConsole();
+void setStandardStreamsForTest(bool inputIsConsole, bool outputIsConsole);
+// Tests: the redirected standard input reads from this text instead of fd 0.
+void setStandardInputTextForTest(std::string text);
+
+// The next byte of a redirected standard input; -1 at its end. Waits.
+int readStandardInputByte();
+// As above, but never waits: nullopt when no byte is there yet.
+std::optional<int> pollStandardInputByte();
+
+bool breakChecking();
+void setBreakChecking(bool on);
+
+TimeOfDay timeOfDay();
+// Tests: a settable clock; an empty function restores the system clock.
+void setClock(std::function<TimeOfDay()> clock);
+
+// A front end asks the program to end as the E key does (window closed,
+// terminal hung up); the program thread acts on it at its next key test.
+void requestProgramEnd();
+bool programEndRequested();
+// Called by the key waits on the program thread.
+void honourEndRequest();
+
+// The line that the error stop leaves for standard error, written after the
+// front end has given the terminal or window back.
+void setExitMessage(std::string line);
+std::string exitMessage();
+
+[[noreturn]] void exitProcess(int status);
+
+// Forget all state above (tests run the program many times).
+void resetForTest();
+
+}  // namespace os
+
+// Runs the program body on the calling thread until it ends; returns the
+// exit status.
+int runProgram(const std::function<void()>& body);
+
+}  // namespace runtime

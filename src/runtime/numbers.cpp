@@ -1,0 +1,83 @@
+#include "numbers.h"
+
+#include <fpu_control.h>
+
+#include <cfenv>
+#include <cmath>
+
+#include "machine.h"
+#include "program_end.h"
+
+namespace runtime {
+
+void setFloatingPointEnvironment() {
+  std::fesetround(FE_TONEAREST);
+  std::feclearexcept(FE_ALL_EXCEPT);
+  // x87: 64-bit significand, round to nearest, every fault masked (faults
+  // are found by explicit checks instead).
+  fpu_control_t word = _FPU_EXTENDED | _FPU_RC_NEAREST | _FPU_MASK_IM | _FPU_MASK_DM | _FPU_MASK_ZM |
+                       _FPU_MASK_OM | _FPU_MASK_UM | _FPU_MASK_PM;
+  _FPU_SETCW(word);
+}
+
+std::int16_t roundToInteger(Working value) {
+  Working rounded = std::rint(value);
+  if (!(rounded >= -32768.0L && rounded <= 32767.0L)) raiseRunTimeError(ErrorCode::Overflow);
+  return static_cast<std::int16_t>(rounded);
+}
+
+std::int32_t roundToLong(Working value) {
+  Working rounded = std::rint(value);
+  if (!(rounded >= -2147483648.0L && rounded <= 2147483647.0L)) raiseRunTimeError(ErrorCode::Overflow);
+  return static_cast<std::int32_t>(rounded);
+}
+
+Working floorValue(Working value) { return std::floor(value); }
+
+Single toSingle(Working value) {
+  Single stored = static_cast<Single>(value);
+  if (!std::isfinite(stored)) raiseRunTimeError(ErrorCode::Overflow);
+  return stored;
+}
+
+Double toDouble(Working value) {
+  Double stored = static_cast<Double>(value);
+  if (!std::isfinite(stored)) raiseRunTimeError(ErrorCode::Overflow);
+  return stored;
+}
+
+Working divide(Working dividend, Working divisor) {
+  if (divisor == 0) {
+    if (dividend == 0 || std::isnan(dividend)) raiseRunTimeError(ErrorCode::Overflow);
+    raiseRunTimeError(ErrorCode::DivisionByZero);
+  }
+  Working quotient = dividend / divisor;
+  if (!std::isfinite(quotient)) raiseRunTimeError(ErrorCode::Overflow);
+  return quotient;
+}
+
+Working sine(Working radians) {
+  if (!(std::fabs(radians) <= 2147483648.0L)) raiseRunTimeError(ErrorCode::IllegalFunctionCall);
+  return std::sin(radians);
+}
+
+Working arctangent(Working value) {
+  if (std::isnan(value)) raiseRunTimeError(ErrorCode::Overflow);
+  return std::atan(value);
+}
+
+std::int32_t multiplyLong(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::int64_t>(a) * b));
+}
+
+int compareLong(std::int32_t a, std::int32_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
+
+Single secondsFromTimeOfDay(const TimeOfDay& time) {
+  std::int32_t minutes = time.hours * 60 + time.minutes;
+  Working hundredths = (static_cast<Working>(minutes) * 60 + time.seconds) * 100 + time.hundredths;
+  return toSingle(hundredths / 100);
+}
+
+Single secondsSinceMidnight() { return secondsFromTimeOfDay(os::timeOfDay()); }
+
+}  // namespace runtime

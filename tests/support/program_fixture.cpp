@@ -1,0 +1,105 @@
+#include "program_fixture.h"
+
+#include "console/console.h"
+#include "figure/figure.h"
+#include "graphics/screen.h"
+#include "runtime/program_end.h"
+
+namespace testing_support {
+
+void ProgramFixture::SetUp() {
+  runtime::os::resetForTest();
+  runtime::keyboard().reset();
+  runtime::resetProgramEnd();
+  runtime::setFloatingPointEnvironment();
+  graphics::resetScreenForTest();
+  figure::resetFigureState();
+  bellsAtStart_ = runtime::os::bellCount();
+  runtime::os::setClock([this] {
+    long t = clock_ % (24L * 3600 * 100);
+    return runtime::TimeOfDay{static_cast<int>(t / 360000), static_cast<int>(t / 6000 % 60),
+                              static_cast<int>(t / 100 % 60), static_cast<int>(t % 100)};
+  });
+  runtime::keyboard().setIdleHandler([this] { onIdle(); });
+}
+
+void ProgramFixture::TearDown() {
+  runtime::keyboard().reset();
+  runtime::os::resetForTest();
+}
+
+void ProgramFixture::script(std::initializer_list<Step> steps) {
+  for (const Step& step : steps) script(step);
+}
+
+void ProgramFixture::script(const Step& step) {
+  if (const auto* text = std::get_if<std::string>(&step)) {
+    for (char ch : *text) steps_.push_back(Key{{static_cast<std::uint8_t>(ch), 0}});
+    return;
+  }
+  steps_.push_back(step);
+}
+
+void ProgramFixture::onIdle() {
+  ++idles_;
+  while (!steps_.empty()) {
+    Step& step = steps_.front();
+    if (auto* idle = std::get_if<Idle>(&step)) {
+      if (idle->times-- > 0) return;
+      steps_.pop_front();
+      continue;
+    }
+    if (auto* action = std::get_if<Action>(&step)) {
+      auto run = std::move(action->run);
+      steps_.pop_front();
+      run();
+      continue;
+    }
+    runtime::KeyCode code = std::get<Key>(step).code;
+    steps_.pop_front();
+    runtime::keyboard().pushKey(code);
+    return;
+  }
+  throw ScriptEnd{};
+}
+
+RunResult ProgramFixture::run(const std::function<void()>& body) {
+  RunResult result;
+  try {
+    body();
+  } catch (const runtime::ProgramExit& exit) {
+    result.exited = true;
+    result.status = exit.status;
+  } catch (const ScriptEnd&) {
+    result.scriptEnded = true;
+  }
+  return result;
+}
+
+RunResult ProgramFixture::runProgram() {
+  return run([] { figure::runFigureProgram(); });
+}
+
+void ProgramFixture::setClockHundredths(long hundredths) { clock_ = hundredths; }
+void ProgramFixture::advanceClock(long hundredths) { clock_ += hundredths; }
+
+std::string ProgramFixture::rowText(int row) const {
+  auto& d = graphics::display();
+  std::string text;
+  for (int column = 0; column < d.columns(); ++column) text += static_cast<char>(d.cellCharacter(row - 1, column));
+  return text;
+}
+
+std::string ProgramFixture::textAt(int row, int column, int length) const {
+  return rowText(row).substr(column - 1, length);
+}
+
+std::uint8_t ProgramFixture::attributeAt(int row, int column) const {
+  return graphics::display().cellAttribute(row - 1, column - 1);
+}
+
+std::uint8_t ProgramFixture::pixel(int x, int y) const { return graphics::display().pixel(x, y); }
+
+std::uint32_t ProgramFixture::bells() const { return runtime::os::bellCount() - bellsAtStart_; }
+
+}  // namespace testing_support

@@ -1,0 +1,84 @@
+// Drives the real program through the machine model: scripted keys, a
+// settable clock, and the screen read back as cells and pixels.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "graphics/display_adapter.h"
+#include "runtime/machine.h"
+
+namespace testing_support {
+
+// Thrown by the idle handler when the script has nothing more to give: the
+// test has seen what it wanted and stops the program there.
+struct ScriptEnd {};
+
+struct Key {
+  runtime::KeyCode code;
+};
+inline Key key(std::uint8_t character, std::uint8_t scan = 0) { return Key{{character, scan}}; }
+inline Key extended(std::uint8_t scan) { return Key{{0, scan}}; }
+inline const Key enter{{13, 28}};
+inline const Key escape{{27, 1}};
+inline const Key backspace{{8, 14}};
+inline const Key ctrlBreak{{0, 0}};
+
+// Let the program find the keyboard empty this many more times first.
+struct Idle {
+  long times;
+};
+// Run an action on the program thread when the script reaches it.
+struct Action {
+  std::function<void()> run;
+};
+
+using Step = std::variant<Key, std::string, Idle, Action>;
+
+struct RunResult {
+  bool exited = false;  // the program ended itself (status below)
+  int status = 0;
+  bool scriptEnded = false;  // stopped by the test when the script ran out
+};
+
+class ProgramFixture : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Queue keys: a std::string types each of its characters.
+  void script(std::initializer_list<Step> steps);
+  void script(const Step& step);
+
+  // Runs body (the real program by default) on this thread until it ends or
+  // the script runs out.
+  RunResult run(const std::function<void()>& body);
+  RunResult runProgram();
+
+  // The settable clock, in hundredths of a second since midnight.
+  void setClockHundredths(long hundredths);
+  void advanceClock(long hundredths);
+
+  // The screen, 1-based as the console counts.
+  std::string rowText(int row) const;  // whole row as characters
+  std::string textAt(int row, int column, int length) const;
+  std::uint8_t attributeAt(int row, int column) const;
+  std::uint8_t pixel(int x, int y) const;
+  long idleCount() const { return idles_; }
+  std::uint32_t bells() const;
+
+ private:
+  void onIdle();
+  std::deque<Step> steps_;
+  long idles_ = 0;
+  long clock_ = 12 * 3600 * 100;
+  std::uint32_t bellsAtStart_ = 0;
+};
+
+}  // namespace testing_support
