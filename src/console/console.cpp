@@ -1,1 +1,317 @@
-// in progress
+#include "console.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "graphics/display_adapter.h"
+#include "runtime/machine.h"
+#include "runtime/program_end.h"
+
+namespace console {
+
+namespace {
+
+ConsoleState state;
+
+constexpr std::uint8_t bellCharacter = 7;
+constexpr int zoneWidth = 14;
+constexpr int significantDigits = 7;
+
+bool inGraphics() { return state.mode == graphics::ScreenMode::Graphics256; }
+
+[[noreturn]] void illegalFunctionCall() { runtime::raiseRunTimeError(runtime::ErrorCode::IllegalFunctionCall); }
+
+// One cell, without moving the console's cursor. In the graphics mode the
+// adapter draws at its own cursor, so that is placed first.
+void putCharacter(int row, int column, std::uint8_t ch) {
+  auto& d = graphics::display();
+  if (inGraphics()) {
+    d.setCursorPosition(row - 1, column - 1);
+    d.writeCharacter(ch, state.graphicsTextColor, 1);
+  } else {
+    d.putCell(row - 1, column - 1, ch, state.textAttribute);
+  }
+}
+
+void blankRows(int top, int bottom) {
+  graphics::display().scrollUp(top - 1, 0, bottom - 1, state.screenColumns - 1, 0, state.fillAttribute);
+}
+
+// The exact decimal expansion of a finite, non-negative single: the value is
+// digits x 10^exponent, digits without leading zeros ("0" for zero).
+struct ExactDecimal {
+  std::string digits;
+  int exponent = 0;
+};
+
+ExactDecimal exactDecimal(float magnitude) {
+  auto bits = std::bit_cast<std::uint32_t>(magnitude);
+  std::uint32_t fraction = bits & 0x7FFFFF;
+  int biased = static_cast<int>((bits >> 23) & 0xFF);
+  std::uint32_t mantissa = biased == 0 ? fraction : (fraction | 0x800000);
+  int binaryExponent = biased == 0 ? -149 : biased - 150;
+  if (mantissa == 0) return {"0", 0};
+
+  // Base 10^9 limbs, lowest first. m * 2^k is m * 2^k for k >= 0 and
+  // m * 5^-k * 10^k for k < 0, so only small multiplications are needed.
+  constexpr std::uint32_t limbBase = 1000000000;
+  std::vector<std::uint32_t> limbs{mantissa % limbBase, mantissa / limbBase};
+  auto multiply = [&limbs](std::uint32_t factor) {
+    std::uint64_t carry = 0;
+    for (auto& limb : limbs) {
+      std::uint64_t product = static_cast<std::uint64_t>(limb) * factor + carry;
+      limb = static_cast<std::uint32_t>(product % limbBase);
+      carry = product / limbBase;
+    }
+    while (carry != 0) {
+      limbs.push_back(static_cast<std::uint32_t>(carry % limbBase));
+      carry /= limbBase;
+    }
+  };
+  ExactDecimal result;
+  if (binaryExponent >= 0) {
+    for (int i = 0; i < binaryExponent; ++i) multiply(2);
+  } else {
+    for (int i = 0; i < -binaryExponent; ++i) multiply(5);
+    result.exponent = binaryExponent;
+  }
+  while (limbs.size() > 1 && limbs.back() == 0) limbs.pop_back();
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%u", limbs.back());
+  result.digits = buffer;
+  for (std::size_t i = limbs.size() - 1; i-- > 0;) {
+    std::snprintf(buffer, sizeof buffer, "%09u", limbs[i]);
+    result.digits += buffer;
+  }
+  return result;
+}
+
+}  // namespace
+
+const ConsoleState& consoleState() { return state; }
+
+void resetConsole(std::uint8_t columns, std::uint8_t rows, graphics::ScreenMode mode) {
+  state.screenColumns = columns;
+  state.screenRows = rows;
+  state.mode = mode;
+  state.windowTop = 1;
+  state.windowBottom = static_cast<std::uint8_t>(rows > 1 ? rows - 1 : 1);
+  state.cursorRow = 1;
+  state.cursorColumn = 1;
+  if (mode == graphics::ScreenMode::Graphics256) {
+    state.foregroundColor = 15;
+    state.backgroundColor = 0;
+    state.graphicsTextColor = 15;
+    state.fillAttribute = 0;
+  } else {
+    state.foregroundColor = 7;
+    state.backgroundColor = 0;
+    state.textAttribute = 7;
+    state.fillAttribute = 7;
+  }
+  // The hardware cursor is left alone: a mode set homes it, and at start the
+  // screen's own cursor is still needed by the graphics layer.
+}
+
+namespace {
+[[maybe_unused]] const bool consoleResetRegistered = (graphics::setConsoleReset(&resetConsole), true);
+}  // namespace
+
+void syncHardwareCursor() {
+  int column = state.cursorColumn > state.screenColumns ? state.screenColumns : state.cursorColumn;
+  graphics::display().setCursorPosition(state.cursorRow - 1, column - 1);
+}
+
+void setTextColor(std::optional<int> foreground, std::optional<int> background) {
+  if (!foreground && !background) illegalFunctionCall();
+  if (inGraphics()) {
+    if (background || *foreground < 0 || *foreground > 255) illegalFunctionCall();
+    state.foregroundColor = static_cast<std::uint8_t>(*foreground);
+    state.graphicsTextColor = static_cast<std::uint8_t>(*foreground);
+    return;
+  }
+  if (foreground && (*foreground < 0 || *foreground > 31)) illegalFunctionCall();
+  if (background && (*background < 0 || *background > 15)) illegalFunctionCall();
+  if (foreground) state.foregroundColor = static_cast<std::uint8_t>(*foreground);
+  if (background) state.backgroundColor = static_cast<std::uint8_t>(*background);
+  int attribute = (state.backgroundColor & 7) * 16 + (state.foregroundColor & 15);
+  if (state.foregroundColor >= 16) attribute |= 0x80;
+  state.textAttribute = static_cast<std::uint8_t>(attribute);
+  state.fillAttribute = state.textAttribute;
+}
+
+void clearTextWindow() {
+  blankRows(state.windowTop, state.windowBottom);
+  blankRows(state.screenRows, state.screenRows);
+  state.cursorRow = state.windowTop;
+  state.cursorColumn = 1;
+  syncHardwareCursor();
+}
+
+void setTextWindow(int top, int bottom) {
+  if (top < 1 || top > bottom || bottom > state.screenRows) illegalFunctionCall();
+  state.windowTop = static_cast<std::uint8_t>(top);
+  state.windowBottom = static_cast<std::uint8_t>(bottom);
+  state.cursorRow = state.windowTop;
+  state.cursorColumn = 1;
+  syncHardwareCursor();
+}
+
+void moveCursor(std::optional<int> row, std::optional<int> column) {
+  if (row && !((*row >= state.windowTop && *row <= state.windowBottom) || *row == state.screenRows))
+    illegalFunctionCall();
+  if (column && (*column < 1 || *column > state.screenColumns)) illegalFunctionCall();
+  if (row) state.cursorRow = static_cast<std::uint8_t>(*row);
+  if (column) state.cursorColumn = static_cast<std::uint8_t>(*column);
+  syncHardwareCursor();
+}
+
+void scrollTextWindow() {
+  graphics::display().scrollUp(state.windowTop - 1, 0, state.windowBottom - 1, state.screenColumns - 1, 1,
+                               state.fillAttribute);
+}
+
+void lineBreak() {
+  state.cursorColumn = 1;
+  if (state.cursorRow == state.screenRows) state.cursorRow = state.windowBottom;
+  if (state.cursorRow == state.windowBottom)
+    scrollTextWindow();
+  else
+    ++state.cursorRow;
+  syncHardwareCursor();
+}
+
+void writeCharacter(std::uint8_t ch) {
+  if (ch == bellCharacter) {
+    runtime::os::bell();
+    return;
+  }
+  if (state.cursorColumn > state.screenColumns) lineBreak();
+  putCharacter(state.cursorRow, state.cursorColumn, ch);
+  ++state.cursorColumn;
+  syncHardwareCursor();
+}
+
+namespace {
+
+void printItem(std::string_view text, PrintSeparator separator) {
+  int length = static_cast<int>(text.size());
+  int room = state.screenColumns - (state.cursorColumn - 1);
+  if (length > room && state.cursorColumn != 1) {
+    lineBreak();
+    room = state.screenColumns;
+  }
+
+  bool plain = true;
+  for (char ch : text)
+    if (static_cast<unsigned char>(ch) < 32) plain = false;
+  if (plain && length <= room) {
+    for (int i = 0; i < length; ++i)
+      putCharacter(state.cursorRow, state.cursorColumn + i, static_cast<std::uint8_t>(text[i]));
+    state.cursorColumn = static_cast<std::uint8_t>(state.cursorColumn + length);
+  } else {
+    for (char ch : text) writeCharacter(static_cast<std::uint8_t>(ch));
+  }
+
+  switch (separator) {
+    case PrintSeparator::EndOfLine:
+      lineBreak();
+      break;
+    case PrintSeparator::Semicolon:
+      break;
+    case PrintSeparator::Comma: {
+      int column = state.cursorColumn;
+      int skip = zoneWidth - (column - 1) % zoneWidth;
+      if (skip + zoneWidth <= state.screenColumns - (column - 1)) {
+        for (int i = 0; i < skip; ++i) writeCharacter(' ');
+      } else if (column != 1) {
+        lineBreak();
+      }
+      break;
+    }
+  }
+  syncHardwareCursor();
+}
+
+}  // namespace
+
+void printString(std::string_view text, PrintSeparator separator) { printItem(text, separator); }
+
+void printInteger(std::int16_t value, PrintSeparator separator) { printItem(formatIntegerText(value), separator); }
+
+void printSingle(runtime::Single value, PrintSeparator separator) { printItem(formatSingleText(value), separator); }
+
+std::string formatIntegerText(std::int16_t value) {
+  int wide = value;
+  std::string text(1, wide < 0 ? '-' : ' ');
+  text += std::to_string(wide < 0 ? -wide : wide);
+  text += ' ';
+  return text;
+}
+
+std::string formatSingleText(runtime::Single value) {
+  std::string text(1, std::signbit(value) && value != 0 ? '-' : ' ');
+  if (std::isnan(value)) return " NAN ";
+  if (std::isinf(value)) return text + "INF ";
+
+  ExactDecimal exact = exactDecimal(std::fabs(value));
+  std::string& digits = exact.digits;
+  int exponent = exact.exponent;
+
+  // Seven significant digits; the eighth decides, halves going up.
+  if (static_cast<int>(digits.size()) > significantDigits) {
+    bool up = digits[significantDigits] >= '5';
+    exponent += static_cast<int>(digits.size()) - significantDigits;
+    digits.resize(significantDigits);
+    if (up) {
+      int i = significantDigits - 1;
+      while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+      if (i >= 0) {
+        ++digits[i];
+      } else {
+        digits.insert(digits.begin(), '1');
+        digits.pop_back();
+        ++exponent;
+      }
+    }
+  }
+  while (digits.size() > 1 && digits.back() == '0') {
+    digits.pop_back();
+    ++exponent;
+  }
+  if (digits == "0") exponent = 0;
+
+  int count = static_cast<int>(digits.size());
+  int point = count + exponent;  // digits before the decimal point
+  if (point <= significantDigits && exponent >= -significantDigits) {
+    if (exponent >= 0) {
+      text += digits;
+      text.append(static_cast<std::size_t>(exponent), '0');
+    } else if (point > 0) {
+      text += digits.substr(0, static_cast<std::size_t>(point));
+      text += '.';
+      text += digits.substr(static_cast<std::size_t>(point));
+    } else {
+      text += '.';
+      text.append(static_cast<std::size_t>(-point), '0');
+      text += digits;
+    }
+  } else {
+    text += digits[0];
+    if (count > 1) {
+      text += '.';
+      text += digits.substr(1);
+    }
+    int shown = point - 1;
+    text += shown < 0 ? "E-" : "E+";
+    std::string power = std::to_string(shown < 0 ? -shown : shown);
+    if (power.size() < 2) power.insert(power.begin(), '0');
+    text += power;
+  }
+  text += ' ';
+  return text;
+}
+
+}  // namespace console

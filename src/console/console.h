@@ -32,8 +32,6 @@ const ConsoleState& consoleState();
 
 // Called by the graphics layer each time the display mode really changes.
 void resetConsole(std::uint8_t columns, std::uint8_t rows, graphics::ScreenMode mode);
-// Takes over the screen found at start (cursor where it stands, 7 on 0).
-void adoptConsole(std::uint8_t columns, std::uint8_t rows, std::uint8_t cursorRow, std::uint8_t cursorColumn);
 
 void setTextColor(std::optional<int> foreground, std::optional<int> background = std::nullopt);
 void clearTextWindow();
