@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -37,9 +36,9 @@ extern std::uint_least32_t markedLine;
 }  // namespace detail
 
 // Cheap enough for the drawing loop: two stores.
-inline void markCallSite(std::source_location where = std::source_location::current()) noexcept {
-  detail::markedFile = where.file_name();
-  detail::markedLine = where.line();
+inline void markCallSite(const char* file = __builtin_FILE(), int line = __builtin_LINE()) noexcept {
+  detail::markedFile = file;
+  detail::markedLine = static_cast<std::uint_least32_t>(line);
 }
 CallSite currentCallSite();
 

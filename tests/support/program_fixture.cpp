@@ -33,8 +33,8 @@ void ProgramFixture::script(std::initializer_list<Step> steps) {
 }
 
 void ProgramFixture::script(const Step& step) {
-  if (const auto* text = std::get_if<std::string>(&step)) {
-    for (char ch : *text) steps_.push_back(Key{{static_cast<std::uint8_t>(ch), 0}});
+  if (step.kind == Step::Kind::Text) {
+    for (char ch : step.text) steps_.push_back(Key{{static_cast<std::uint8_t>(ch), 0}});
     return;
   }
   steps_.push_back(step);
@@ -44,18 +44,18 @@ void ProgramFixture::onIdle() {
   ++idles_;
   while (!steps_.empty()) {
     Step& step = steps_.front();
-    if (auto* idle = std::get_if<Idle>(&step)) {
-      if (idle->times-- > 0) return;
+    if (step.kind == Step::Kind::Idle) {
+      if (step.idle-- > 0) return;
       steps_.pop_front();
       continue;
     }
-    if (auto* action = std::get_if<Action>(&step)) {
-      auto run = std::move(action->run);
+    if (step.kind == Step::Kind::Action) {
+      auto run = std::move(step.action);
       steps_.pop_front();
       run();
       continue;
     }
-    runtime::KeyCode code = std::get<Key>(step).code;
+    runtime::KeyCode code = step.key;
     steps_.pop_front();
     runtime::keyboard().pushKey(code);
     return;

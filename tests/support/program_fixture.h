@@ -9,7 +9,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "graphics/display_adapter.h"
 #include "runtime/machine.h"
@@ -39,7 +38,21 @@ struct Action {
   std::function<void()> run;
 };
 
-using Step = std::variant<Key, std::string, Idle, Action>;
+// One entry of a key script: a key, a text typed key by key, idle polls or
+// an action.
+struct Step {
+  enum class Kind { Key, Text, Idle, Action };
+  Step(Key k) : kind(Kind::Key), key(k.code) {}
+  Step(std::string t) : kind(Kind::Text), text(std::move(t)) {}
+  Step(const char* t) : kind(Kind::Text), text(t) {}
+  Step(Idle i) : kind(Kind::Idle), idle(i.times) {}
+  Step(Action a) : kind(Kind::Action), action(std::move(a.run)) {}
+  Kind kind;
+  runtime::KeyCode key{};
+  std::string text;
+  long idle = 0;
+  std::function<void()> action;
+};
 
 struct RunResult {
   bool exited = false;  // the program ended itself (status below)
