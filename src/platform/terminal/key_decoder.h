@@ -1,0 +1,43 @@
+// The keys of the PC keyboard from the bytes a terminal sends. The escape
+// sequences, their modifiers and the lone-Esc timeout are libtermkey's;
+// this only maps its keys onto character and scan codes.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "runtime/machine.h"
+
+struct TermKey;
+
+namespace platform::terminal {
+
+class KeyDecoder {
+ public:
+  // The terminal's name selects its terminfo key table; an unknown name
+  // leaves the common ECMA-48 sequences, which libtermkey always knows.
+  explicit KeyDecoder(const char* terminalName);
+  ~KeyDecoder();
+  KeyDecoder(const KeyDecoder&) = delete;
+  KeyDecoder& operator=(const KeyDecoder&) = delete;
+
+  bool valid() const { return keys_ != nullptr; }
+
+  // The keys completed by these bytes. Keys that a PC keyboard cannot type
+  // (mouse reports, unknown sequences) are left out.
+  std::vector<runtime::KeyCode> feed(std::string_view bytes);
+
+  // Bytes that may still begin a longer sequence (a lone Esc) are held
+  // back; when no more arrive within waitMilliseconds(), flushPending()
+  // takes them as they are.
+  bool hasPending() const { return pending_; }
+  int waitMilliseconds() const;
+  std::vector<runtime::KeyCode> flushPending();
+
+ private:
+  void drain(std::vector<runtime::KeyCode>& out, bool force);
+  TermKey* keys_ = nullptr;
+  bool pending_ = false;
+};
+
+}  // namespace platform::terminal

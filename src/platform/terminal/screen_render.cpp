@@ -1,0 +1,413 @@
+#include "screen_render.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "graphics/pc_charset.h"
+
+namespace platform::terminal {
+
+namespace {
+
+using graphics::DisplaySnapshot;
+
+// The 16 ANSI colours as VGA shows them; ANSI counts red, green, blue from
+// bit 0 up, the PC blue, green, red.
+constexpr std::array<Rgb8, 16> ansiColors{{{0, 0, 0},       {170, 0, 0},     {0, 170, 0},     {170, 85, 0},
+                                           {0, 0, 170},     {170, 0, 170},   {0, 170, 170},   {170, 170, 170},
+                                           {85, 85, 85},    {255, 85, 85},   {85, 255, 85},   {255, 255, 85},
+                                           {85, 85, 255},   {255, 85, 255},  {85, 255, 255},  {255, 255, 255}}};
+
+constexpr std::array<int, 6> cubeLevels{0, 95, 135, 175, 215, 255};
+
+int distance(Rgb8 a, Rgb8 b) {
+  int dr = a.red - b.red, dg = a.green - b.green, db = a.blue - b.blue;
+  return dr * dr + dg * dg + db * db;
+}
+
+int nearestCubeLevel(int value) {
+  int best = 0;
+  for (int i = 1; i < 6; ++i)
+    if (std::abs(cubeLevels[i] - value) < std::abs(cubeLevels[best] - value)) best = i;
+  return best;
+}
+
+// The 256-colour table's cube and grey ramp; its first 16 entries are left
+// out because every terminal sets them its own way.
+std::uint32_t nearestIndexed(Rgb8 c) {
+  int r = nearestCubeLevel(c.red), g = nearestCubeLevel(c.green), b = nearestCubeLevel(c.blue);
+  Rgb8 cube{static_cast<std::uint8_t>(cubeLevels[r]), static_cast<std::uint8_t>(cubeLevels[g]),
+            static_cast<std::uint8_t>(cubeLevels[b])};
+  int cubeIndex = 16 + 36 * r + 6 * g + b;
+  int average = (c.red + c.green + c.blue) / 3;
+  int grey = std::clamp((average - 3) / 10, 0, 23);
+  std::uint8_t greyValue = static_cast<std::uint8_t>(8 + 10 * grey);
+  if (distance(c, Rgb8{greyValue, greyValue, greyValue}) < distance(c, cube)) return static_cast<std::uint32_t>(232 + grey);
+  return static_cast<std::uint32_t>(cubeIndex);
+}
+
+std::uint32_t nearestAnsi(Rgb8 c) {
+  int best = 0;
+  for (int i = 1; i < 16; ++i)
+    if (distance(c, ansiColors[i]) < distance(c, ansiColors[best])) best = i;
+  return static_cast<std::uint32_t>(best);
+}
+
+Rgb8 toRgb8(graphics::Rgb6 c) {
+  return Rgb8{graphics::intensity8(c.red), graphics::intensity8(c.green), graphics::intensity8(c.blue)};
+}
+
+bool containsAny(const char* text, std::initializer_list<std::string_view> words) {
+  if (!text) return false;
+  std::string_view value(text);
+  for (std::string_view word : words)
+    if (value.find(word) != std::string_view::npos) return true;
+  return false;
+}
+
+char32_t shownCharacter(std::uint8_t code) {
+  char32_t ch = graphics::pcToUnicode(code);
+  // A control character would act on the terminal instead of showing.
+  if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0)) return U' ';
+  return ch;
+}
+
+CursorStyle cursorStyle(graphics::CursorShape shape) {
+  if (shape.hidden()) return CursorStyle::Hidden;
+  int height = (shape.lastLine & 0x1F) - (shape.firstLine & 0x1F) + 1;
+  return height <= 2 ? CursorStyle::Underline : CursorStyle::Block;
+}
+
+void renderText(const DisplaySnapshot& snapshot, CellGrid& grid) {
+  std::array<std::uint32_t, 16> colors{};
+  for (int i = 0; i < 16; ++i)
+    colors[i] = terminalColor(toRgb8(graphics::textPaletteColor(snapshot.textPalette[i])), grid.depth);
+  int columns = std::min(snapshot.columns, grid.columns);
+  int rows = std::min(snapshot.rows, grid.rows);
+  for (int row = 0; row < rows; ++row)
+    for (int column = 0; column < columns; ++column) {
+      std::size_t index = static_cast<std::size_t>(row * snapshot.columns + column);
+      std::uint8_t attribute = snapshot.attributes[index];
+      Cell& cell = grid.at(row, column);
+      cell.character = shownCharacter(snapshot.characters[index]);
+      cell.foreground = colors[attribute & 0x0F];
+      cell.background = colors[(attribute >> 4) & 0x07];
+      cell.blink = (attribute & 0x80) != 0;
+    }
+  Cursor cursor{cursorStyle(snapshot.cursorShape), snapshot.cursorRow, snapshot.cursorColumn};
+  if (cursor.row < 0 || cursor.row >= rows || cursor.column < 0 || cursor.column >= columns)
+    cursor.style = CursorStyle::Hidden;
+  grid.cursor = cursor;
+}
+
+bool textRowInUse(const DisplaySnapshot& snapshot, int row) {
+  for (int column = 0; column < snapshot.columns; ++column) {
+    std::uint8_t ch = snapshot.characters[static_cast<std::size_t>(row * snapshot.columns + column)];
+    if (ch != ' ' && ch != 0) return true;
+  }
+  return false;
+}
+
+constexpr char32_t upperHalfBlock = U'\u2580';
+constexpr char32_t brailleBlank = U'\u2800';
+
+// The most frequent non-zero attribute among the pixels of a cell.
+class AttributeCount {
+ public:
+  void add(std::uint8_t attribute) {
+    if (attribute == 0) return;
+    for (int i = 0; i < used_; ++i)
+      if (attributes_[i] == attribute) {
+        ++counts_[i];
+        return;
+      }
+    if (used_ < static_cast<int>(attributes_.size())) {
+      attributes_[used_] = attribute;
+      counts_[used_++] = 1;
+    }
+  }
+  std::uint8_t mostFrequent() const {
+    int best = -1;
+    for (int i = 0; i < used_; ++i)
+      if (best < 0 || counts_[i] > counts_[best]) best = i;
+    return best < 0 ? 0 : attributes_[best];
+  }
+
+ private:
+  std::array<std::uint8_t, 64> attributes_{};
+  std::array<int, 64> counts_{};
+  int used_ = 0;
+};
+
+void renderGraphics(const DisplaySnapshot& snapshot, const PictureLayout& layout, CellGrid& grid) {
+  std::array<std::uint32_t, 256> colors{};
+  for (int i = 0; i < 256; ++i) colors[i] = terminalColor(toRgb8(snapshot.palette[i]), grid.depth);
+  const std::uint32_t background = colors[0];
+  const bool halfBlocks = layout.kind == PictureKind::HalfBlocks;
+  const int dotsAcross = halfBlocks ? layout.columns : layout.columns * 2;
+  const int dotsDown = halfBlocks ? layout.rows * 2 : layout.rows * 4;
+  auto pixelAt = [&](int x, int y) { return snapshot.pixels[static_cast<std::size_t>(y * graphics::pixelWidth + x)]; };
+  // Dot d covers the pixels from firstPixel(d) up to firstPixel(d + 1): the
+  // dots share out the pixels, so no pixel is left out when scaling down.
+  auto firstPixelX = [&](int dot) { return dot * graphics::pixelWidth / dotsAcross; };
+  auto firstPixelY = [&](int dot) { return dot * graphics::pixelHeight / dotsDown; };
+  const int dotRowsPerCell = halfBlocks ? 2 : 4;
+
+  int lastTextRow = -1;
+  for (int row = 0; row < layout.rows; ++row) {
+    int textRow = firstPixelY(row * dotRowsPerCell) / 8;
+    if (textRowInUse(snapshot, textRow)) {
+      // Text over the picture is shown as text, on the first terminal row
+      // of its band, one terminal column per character so it reads as
+      // written; the band's other rows are blank.
+      bool first = textRow != lastTextRow;
+      lastTextRow = textRow;
+      for (int column = 0; column < layout.columns; ++column) {
+        Cell& cell = grid.at(row, column);
+        cell.background = background;
+        cell.foreground = background;
+        if (!first || column >= snapshot.columns) continue;
+        std::size_t index = static_cast<std::size_t>(textRow * snapshot.columns + column);
+        cell.character = shownCharacter(snapshot.characters[index]);
+        if (cell.character != U' ') cell.foreground = colors[snapshot.attributes[index]];
+      }
+      continue;
+    }
+    for (int column = 0; column < layout.columns; ++column) {
+      Cell& cell = grid.at(row, column);
+      cell.background = background;
+      if (halfBlocks) {
+        std::uint8_t top = pixelAt(column, row * 2), bottom = pixelAt(column, row * 2 + 1);
+        cell.foreground = colors[top];
+        cell.background = colors[bottom];
+        cell.character = upperHalfBlock;
+        if (cell.foreground == cell.background) {
+          cell.character = U' ';
+          cell.foreground = cell.background;
+        }
+        continue;
+      }
+      // Braille dot bits: left column 0x01, 0x02, 0x04, 0x40 from the top,
+      // right column 0x08, 0x10, 0x20, 0x80.
+      constexpr std::uint8_t dotBit[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
+      unsigned bits = 0;
+      AttributeCount count;
+      for (int dy = 0; dy < 4; ++dy) {
+        int dotY = row * 4 + dy;
+        for (int dx = 0; dx < 2; ++dx) {
+          int dotX = column * 2 + dx;
+          bool set = false;
+          for (int y = firstPixelY(dotY); y < firstPixelY(dotY + 1); ++y)
+            for (int x = firstPixelX(dotX); x < firstPixelX(dotX + 1); ++x) {
+              std::uint8_t value = pixelAt(x, y);
+              if (value != 0) {
+                set = true;
+                count.add(value);
+              }
+            }
+          if (set) bits |= dotBit[dy][dx];
+        }
+      }
+      if (bits == 0) {
+        cell.character = U' ';
+        cell.foreground = background;
+      } else {
+        cell.character = brailleBlank + bits;
+        cell.foreground = colors[count.mostFrequent()];
+      }
+    }
+  }
+}
+
+void renderNotice(TerminalSize size, CellGrid& grid) {
+  char text[160];
+  std::snprintf(text, sizeof text, "This terminal is %dx%d. Please make it at least %dx%d to see the screen.",
+                size.columns, size.rows, smallestTerminal.columns, smallestTerminal.rows);
+  // Word-wrapped, centred.
+  std::vector<std::string> lines;
+  std::string line;
+  std::string_view rest(text);
+  while (!rest.empty()) {
+    std::size_t space = rest.find(' ');
+    std::string_view word = rest.substr(0, space);
+    rest = space == std::string_view::npos ? std::string_view{} : rest.substr(space + 1);
+    if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > grid.columns) {
+      lines.push_back(line);
+      line.clear();
+    }
+    if (!line.empty()) line += ' ';
+    line += word;
+  }
+  if (!line.empty()) lines.push_back(line);
+  int top = std::max(0, (grid.rows - static_cast<int>(lines.size())) / 2);
+  for (std::size_t i = 0; i < lines.size() && top + static_cast<int>(i) < grid.rows; ++i) {
+    int width = std::min(static_cast<int>(lines[i].size()), grid.columns);
+    int left = std::max(0, (grid.columns - width) / 2);
+    for (int k = 0; k < width; ++k) grid.at(top + static_cast<int>(i), left + k).character = static_cast<unsigned char>(lines[i][k]);
+  }
+}
+
+void appendUtf8(std::string& out, char32_t ch) {
+  if (ch < 0x80) {
+    out += static_cast<char>(ch);
+  } else if (ch < 0x800) {
+    out += static_cast<char>(0xC0 | (ch >> 6));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  } else if (ch < 0x10000) {
+    out += static_cast<char>(0xE0 | (ch >> 12));
+    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (ch >> 18));
+    out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  }
+}
+
+void appendColor(std::string& out, std::uint32_t color, bool foreground, ColorDepth depth) {
+  if (color == defaultColor) return;
+  char buffer[32];
+  switch (depth) {
+    case ColorDepth::TrueColor:
+      std::snprintf(buffer, sizeof buffer, ";%d;2;%u;%u;%u", foreground ? 38 : 48, (color >> 16) & 0xFF,
+                    (color >> 8) & 0xFF, color & 0xFF);
+      break;
+    case ColorDepth::Indexed256:
+      std::snprintf(buffer, sizeof buffer, ";%d;5;%u", foreground ? 38 : 48, color);
+      break;
+    case ColorDepth::Ansi16:
+      if (color < 8)
+        std::snprintf(buffer, sizeof buffer, ";%u", (foreground ? 30 : 40) + color);
+      else
+        std::snprintf(buffer, sizeof buffer, ";%u", (foreground ? 90 : 100) + color - 8);
+      break;
+  }
+  out += buffer;
+}
+
+void appendMove(std::string& out, int row, int column) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "\x1b[%d;%dH", row + 1, column + 1);
+  out += buffer;
+}
+
+}  // namespace
+
+ColorDepth detectColorDepth(const char* term, const char* colorTerm) {
+  if (containsAny(colorTerm, {"truecolor", "24bit"})) return ColorDepth::TrueColor;
+  if (containsAny(term, {"256color", "direct"})) return ColorDepth::Indexed256;
+  return ColorDepth::Ansi16;
+}
+
+std::uint32_t terminalColor(Rgb8 color, ColorDepth depth) {
+  switch (depth) {
+    case ColorDepth::TrueColor:
+      return static_cast<std::uint32_t>(color.red) << 16 | static_cast<std::uint32_t>(color.green) << 8 | color.blue;
+    case ColorDepth::Indexed256: return nearestIndexed(color);
+    case ColorDepth::Ansi16: return nearestAnsi(color);
+  }
+  return defaultColor;
+}
+
+CellGrid::CellGrid(int c, int r, ColorDepth d)
+    : columns(c), rows(r), depth(d), cells(static_cast<std::size_t>(c > 0 && r > 0 ? c * r : 0)) {}
+
+PictureLayout pictureLayout(TerminalSize size) {
+  if (size.columns < smallestTerminal.columns || size.rows < smallestTerminal.rows) return {};
+  constexpr int width = graphics::pixelWidth, height = graphics::pixelHeight;
+  if (size.columns >= width && size.rows >= height / 2) return {PictureKind::HalfBlocks, width, height / 2};
+  // Braille dots are about square, so keep the picture's 8:5 shape: as
+  // many columns as fit, and 5/16 as many rows (2 dots across, 4 down).
+  int columns = std::min(size.columns, width / 2);
+  int rows = std::min(size.rows, height / 4);
+  if (columns * 5 > rows * 16)
+    columns = rows * 16 / 5;
+  else
+    rows = std::max(1, (columns * 5 + 8) / 16);
+  return {PictureKind::Braille, columns, rows};
+}
+
+CellGrid renderDisplay(const DisplaySnapshot& snapshot, TerminalSize size, ColorDepth depth) {
+  CellGrid grid(std::max(size.columns, 0), std::max(size.rows, 0), depth);
+  PictureLayout layout = pictureLayout(size);
+  if (layout.kind == PictureKind::TooSmall) {
+    renderNotice(size, grid);
+  } else if (snapshot.biosMode == graphics::biosGraphics256) {
+    renderGraphics(snapshot, layout, grid);
+  } else {
+    renderText(snapshot, grid);
+  }
+  return grid;
+}
+
+std::string encodeFrame(const CellGrid* shown, const CellGrid& next) {
+  const bool full = !shown || shown->columns != next.columns || shown->rows != next.rows || shown->depth != next.depth;
+  const Cell blank{};
+  std::string cells;
+  // Pen and position are not trusted from one frame to the next.
+  bool penKnown = false;
+  Cell pen;
+  int cursorRow = -1, cursorColumn = -1;
+  if (full) {
+    cells = "\x1b[0m\x1b[H\x1b[2J";
+    penKnown = true;
+    pen = blank;
+    cursorRow = cursorColumn = 0;
+  }
+  for (int row = 0; row < next.rows; ++row)
+    for (int column = 0; column < next.columns; ++column) {
+      const Cell& cell = next.at(row, column);
+      const Cell& before = full ? blank : shown->at(row, column);
+      if (cell == before) continue;
+      if (row != cursorRow || column != cursorColumn) {
+        appendMove(cells, row, column);
+        cursorRow = row;
+        cursorColumn = column;
+      }
+      if (!penKnown || pen.foreground != cell.foreground || pen.background != cell.background ||
+          pen.blink != cell.blink) {
+        cells += "\x1b[0";
+        if (cell.blink) cells += ";5";
+        appendColor(cells, cell.foreground, true, next.depth);
+        appendColor(cells, cell.background, false, next.depth);
+        cells += 'm';
+        pen = cell;
+        penKnown = true;
+      }
+      appendUtf8(cells, cell.character);
+      // At the last column the terminal's position is left undecided.
+      if (++cursorColumn >= next.columns) cursorRow = cursorColumn = -1;
+    }
+
+  const bool wasVisible = !full && shown->cursor.style != CursorStyle::Hidden;
+  const bool visible = next.cursor.style != CursorStyle::Hidden;
+  std::string out;
+  bool hiddenNow = !wasVisible;
+  if (full) {
+    out += "\x1b[?25l";
+    hiddenNow = true;
+  } else if (!cells.empty() && wasVisible) {
+    // Out of the way while cells are drawn.
+    out += "\x1b[?25l";
+    hiddenNow = true;
+  }
+  out += cells;
+  if (visible) {
+    bool moved = !cells.empty() || full || shown->cursor.row != next.cursor.row ||
+                 shown->cursor.column != next.cursor.column;
+    if (moved || hiddenNow) appendMove(out, next.cursor.row, next.cursor.column);
+    if (full || shown->cursor.style != next.cursor.style)
+      out += next.cursor.style == CursorStyle::Underline ? "\x1b[3 q" : "\x1b[1 q";
+    if (hiddenNow) out += "\x1b[?25h";
+  } else if (!hiddenNow) {
+    out += "\x1b[?25l";
+  }
+  if (out.empty()) return out;
+  return "\x1b[?2026h" + out + "\x1b[?2026l";
+}
+
+}  // namespace platform::terminal

@@ -1,0 +1,81 @@
+// What the terminal shows of the display model: a grid of terminal cells
+// made from a snapshot, and the escape sequences that turn one grid on the
+// terminal into the next. Both are pure, so they are tested without a tty.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "graphics/display_adapter.h"
+
+namespace platform::terminal {
+
+enum class ColorDepth { Ansi16, Indexed256, TrueColor };
+
+// From the TERM and COLORTERM variables (either may be null).
+ColorDepth detectColorDepth(const char* term, const char* colorTerm);
+
+struct Rgb8 {
+  std::uint8_t red = 0, green = 0, blue = 0;
+};
+
+// A colour as the terminal is told it: 0xRRGGBB for TrueColor, an index of
+// the 256-colour table for Indexed256, an ANSI colour 0..15 for Ansi16; or
+// the terminal's own default colour.
+inline constexpr std::uint32_t defaultColor = 0xFF000000u;
+std::uint32_t terminalColor(Rgb8 color, ColorDepth depth);
+
+struct Cell {
+  char32_t character = U' ';
+  std::uint32_t foreground = defaultColor;
+  std::uint32_t background = defaultColor;
+  bool blink = false;
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+enum class CursorStyle { Hidden, Underline, Block };
+
+struct Cursor {
+  CursorStyle style = CursorStyle::Hidden;
+  int row = 0, column = 0;  // 0-based terminal cell
+  friend bool operator==(const Cursor&, const Cursor&) = default;
+};
+
+struct CellGrid {
+  int columns = 0, rows = 0;
+  ColorDepth depth = ColorDepth::TrueColor;
+  std::vector<Cell> cells;  // row after row
+  Cursor cursor;
+
+  CellGrid() = default;
+  CellGrid(int columns, int rows, ColorDepth depth);
+  Cell& at(int row, int column) { return cells[static_cast<std::size_t>(row * columns + column)]; }
+  const Cell& at(int row, int column) const { return cells[static_cast<std::size_t>(row * columns + column)]; }
+};
+
+struct TerminalSize {
+  int columns = 80, rows = 25;
+};
+inline constexpr TerminalSize smallestTerminal{80, 25};
+
+// How the 320x200 picture is laid out on the terminal: half blocks (one
+// pixel wide, two high per cell) at full resolution where they fit, else
+// braille (2x4 dots per cell), scaled down to fit when needed.
+enum class PictureKind { TooSmall, Braille, HalfBlocks };
+struct PictureLayout {
+  PictureKind kind = PictureKind::TooSmall;
+  int columns = 0, rows = 0;  // terminal cells the picture takes
+};
+PictureLayout pictureLayout(TerminalSize size);
+
+// The grid for one snapshot. A terminal smaller than smallestTerminal gets
+// a notice instead.
+CellGrid renderDisplay(const graphics::DisplaySnapshot& snapshot, TerminalSize size, ColorDepth depth);
+
+// The bytes that change the terminal from `shown` to `next`, inside the
+// synchronized-output bracket; empty when nothing changed. Without `shown`
+// (first frame, after a resize) the screen is cleared and drawn whole.
+std::string encodeFrame(const CellGrid* shown, const CellGrid& next);
+
+}  // namespace platform::terminal
