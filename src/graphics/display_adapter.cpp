@@ -35,7 +35,8 @@ DisplayAdapter::DisplayAdapter() {
 
 void DisplayAdapter::setMode(std::uint8_t biosMode) {
   mode_.store(biosMode, std::memory_order_relaxed);
-  columns_.store(biosMode == biosGraphics256 ? 40 : 80, std::memory_order_relaxed);
+  // 13h and the text modes 0 and 1 have 40 columns.
+  columns_.store(biosMode == biosGraphics256 || biosMode <= 1 ? 40 : 80, std::memory_order_relaxed);
   for (auto& p : pixels_) p.store(0, std::memory_order_relaxed);
   std::uint8_t blankAttribute = biosMode == biosGraphics256 ? 0 : 0x07;
   for (int i = 0; i < maxTextColumns * textRowCount; ++i) {

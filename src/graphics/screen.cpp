@@ -1,1 +1,405 @@
-// in progress
+#include "screen.h"
+
+#include <bit>
+#include <cstdlib>
+#include <utility>
+
+#include "display_adapter.h"
+#include "palette.h"
+#include "runtime/machine.h"
+#include "runtime/program_end.h"
+
+namespace graphics {
+
+namespace {
+
+using runtime::ErrorCode;
+using runtime::Working;
+
+// What the display showed before the program touched it.
+struct StartupScreen {
+  std::uint8_t biosMode = biosText80;
+  std::uint8_t columns = 80, rows = 25;
+  bool colour = true;
+  CursorShape cursorShape{};
+  int cursorRow = 0, cursorColumn = 0;
+  bool needsModeSet = false;  // not a text mode that can be taken over
+};
+
+constexpr ModeDescriptor graphicsDescriptor{ScreenMode::Graphics256, biosGraphics256, 40, 25, false, 255, 15, 0};
+
+constexpr ModeDescriptor textDescriptor(std::uint8_t biosMode, std::uint8_t columns, std::uint8_t rows, bool colour) {
+  return ModeDescriptor{ScreenMode::Text, biosMode, columns, rows, colour, 15, 7, 0};
+}
+
+StartupScreen startup;
+ModeDescriptor textMode = textDescriptor(biosText80, 80, 25, true);
+const ModeDescriptor* current = &textMode;
+GraphicsState state;
+bool used = false;
+ConsoleReset consoleReset = nullptr;
+
+bool isTextBiosMode(std::uint8_t mode) { return mode <= 3 || mode == 7; }
+
+[[noreturn]] void illegalFunctionCall() { runtime::raiseRunTimeError(ErrorCode::IllegalFunctionCall); }
+
+void requireGraphics() {
+  if (current->mode != ScreenMode::Graphics256) illegalFunctionCall();
+}
+
+void resetConsoleTo(const ModeDescriptor& mode) {
+  if (consoleReset) consoleReset(mode.columns, mode.rows, mode.mode);
+}
+
+void loadModePalette(ScreenMode mode) {
+  if (mode == ScreenMode::Graphics256) loadDefaultPalette();
+  else display().setTextPalette(standardTextPalette, 0);
+}
+
+// The mode change proper, once the wanted mode is known to differ.
+void switchTo(const ModeDescriptor& next) {
+  auto& d = display();
+  if (next.mode == ScreenMode::Text) {
+    textMode = next;
+    current = &textMode;
+  } else {
+    current = &graphicsDescriptor;
+  }
+  if (next.biosMode != d.biosMode()) {
+    d.setMode(next.biosMode);
+    if (next.mode == ScreenMode::Graphics256) resetViewport();
+    state.windowActive = false;
+    loadModePalette(next.mode);
+  }
+  resetConsoleTo(next);
+}
+
+void computeScales() {
+  state.scaleX = runtime::toDouble(runtime::divide(state.extentX, Working{state.xMax} - Working{state.xMin}));
+  state.scaleY = runtime::toDouble(runtime::divide(state.extentY, Working{state.yMax} - Working{state.yMin}));
+}
+
+void recentre() {
+  int left = 0, top = 0;
+  if (state.absoluteViewport) {
+    state.extentX = pixelWidth - 1;
+    state.extentY = pixelHeight - 1;
+  } else {
+    state.extentX = static_cast<std::int16_t>(state.clipRight - state.clipLeft);
+    state.extentY = static_cast<std::int16_t>(state.clipBottom - state.clipTop);
+    left = state.clipLeft;
+    top = state.clipTop;
+  }
+  state.lastX = static_cast<std::int16_t>(left + (state.extentX + 1) / 2);
+  state.lastY = static_cast<std::int16_t>(top + (state.extentY + 1) / 2);
+  if (state.windowActive) computeScales();
+}
+
+// Pixel coordinates are the low 16 bits of the sums.
+std::int16_t low16(std::int32_t origin, std::int32_t offset, bool subtract = false) {
+  auto a = static_cast<std::uint32_t>(origin), b = static_cast<std::uint32_t>(offset);
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(subtract ? a - b : a + b));
+}
+
+bool insideClip(std::int32_t x, std::int32_t y) {
+  return x >= state.clipLeft && x <= state.clipRight && y >= state.clipTop && y <= state.clipBottom;
+}
+
+void storeIfOnScreen(int x, int y, std::uint8_t attribute) {
+  if (x >= 0 && x < pixelWidth && y >= 0 && y < pixelHeight) display().storePixel(y * pixelWidth + x, attribute);
+}
+
+// The divisions of the intersection follow the 32-by-16-bit divide: a
+// quotient that may not fit 16 bits (the dividend more than 14 significant
+// bits longer than the divisor) stops the run.
+std::int64_t clipQuotient(std::int64_t dividend, std::int64_t divisor) {
+  if (divisor == 0) runtime::raiseRunTimeError(ErrorCode::DivisionByZero);
+  auto bits = [](std::int64_t v) { return std::bit_width(static_cast<std::uint64_t>(v < 0 ? -v : v)); };
+  if (bits(dividend) > bits(divisor) + 14) runtime::raiseRunTimeError(ErrorCode::Overflow);
+  return dividend / divisor;
+}
+
+// The coordinate on the other axis where the segment from (a1, b1) to
+// (a2, b2) meets a = boundary, rounded to the nearest with halves away from
+// zero, in integers only.
+std::int16_t intersection(std::int32_t a1, std::int32_t b1, std::int32_t a2, std::int32_t b2, std::int32_t boundary) {
+  std::int64_t da = a2 - a1, db = b2 - b1;
+  std::int64_t q = clipQuotient(db, da);
+  std::int64_t r = db - q * da;
+  std::int64_t run = boundary - a1;
+  std::int64_t t = clipQuotient(2 * r * run, da);
+  std::int64_t h = t >= 0 ? (t + 1) >> 1 : t >> 1;
+  return static_cast<std::int16_t>(b1 + q * run + h);
+}
+
+int outCode(const PixelPoint& p) {
+  int code = 0;
+  if (p.x < state.clipLeft) code |= 1;
+  if (p.x > state.clipRight) code |= 2;
+  if (p.y < state.clipTop) code |= 4;
+  if (p.y > state.clipBottom) code |= 8;
+  return code;
+}
+
+[[maybe_unused]] const bool hooksRegistered = [] {
+  runtime::setDisplayRestore([] {
+    if (used) restoreStartupMode();
+  });
+  runtime::os::setConsoleOutput([](std::uint8_t ch) { display().writeTeletype(ch); });
+  return true;
+}();
+
+}  // namespace
+
+void setConsoleReset(ConsoleReset reset) { consoleReset = reset; }
+
+void adoptStartupMode() {
+  auto& d = display();
+  startup = StartupScreen{};
+  startup.cursorShape = d.cursorShape();
+  startup.cursorRow = d.cursorRow();
+  startup.cursorColumn = d.cursorColumn();
+  if (isTextBiosMode(d.biosMode())) {
+    startup.biosMode = d.biosMode();
+    startup.columns = static_cast<std::uint8_t>(d.columns());
+    startup.rows = static_cast<std::uint8_t>(d.rows());
+    startup.colour = (d.biosMode() & 1) != 0;
+  } else {
+    // Anything else is replaced by 80x25 colour text at the first screen
+    // operation.
+    startup.needsModeSet = true;
+  }
+  textMode = textDescriptor(startup.biosMode, startup.columns, startup.rows, startup.colour);
+  current = &textMode;
+  state = GraphicsState{};
+  resetConsoleTo(textMode);
+}
+
+void prepareScreen() {
+  if (used) return;
+  used = true;
+  auto& d = display();
+  if (startup.needsModeSet) {
+    d.setMode(startup.biosMode);
+  } else if (startup.cursorRow == startup.rows - 1) {
+    // Start the run on a free line when the prompt stood on the last one.
+    d.scrollUp(0, 0, startup.rows - 2, startup.columns - 1, 1, 0x07);
+    d.setCursorPosition(startup.cursorRow - 1, startup.cursorColumn);
+  }
+  loadModePalette(current->mode);
+  // The console shows the cursor only while a line is edited.
+  d.setCursorShape(hiddenCursor);
+}
+
+void restoreStartupMode() {
+  auto& d = display();
+  ModeDescriptor saved = textDescriptor(startup.biosMode, startup.columns, startup.rows, startup.colour);
+  if (current->mode != saved.mode || current->colour != saved.colour || current->rows != saved.rows ||
+      current->columns != saved.columns)
+    switchTo(saved);
+  loadModePalette(ScreenMode::Text);
+  d.setCursorShape(startup.cursorShape);
+}
+
+void setScreenMode(ScreenMode mode) {
+  prepareScreen();
+  if (mode != ScreenMode::Text && mode != ScreenMode::Graphics256) illegalFunctionCall();
+  bool colour = mode == ScreenMode::Text;
+  if (mode == current->mode && colour == current->colour) return;
+  // Text keeps the geometry of the mode in force (40 columns after 13h).
+  switchTo(mode == ScreenMode::Graphics256
+               ? graphicsDescriptor
+               : textDescriptor(current->columns == 40 ? 0x01 : biosText80, current->columns, current->rows, true));
+}
+
+ScreenMode currentScreenMode() { return current->mode; }
+const ModeDescriptor& currentModeDescriptor() { return *current; }
+bool screenUsed() { return used; }
+const GraphicsState& graphicsState() { return state; }
+
+void resetViewport() {
+  state.clipLeft = 0;
+  state.clipTop = 0;
+  state.clipRight = pixelWidth - 1;
+  state.clipBottom = pixelHeight - 1;
+  state.originX = 0;
+  state.originY = 0;
+  state.absoluteViewport = false;
+  recentre();
+}
+
+void setViewport(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::int16_t fillColor,
+                 std::int16_t borderColor, bool absolute) {
+  prepareScreen();
+  requireGraphics();
+  resetViewport();
+  // Unsigned, so that a negative coordinate counts as too large.
+  auto ux1 = static_cast<std::uint16_t>(x1), ux2 = static_cast<std::uint16_t>(x2);
+  auto uy1 = static_cast<std::uint16_t>(y1), uy2 = static_cast<std::uint16_t>(y2);
+  if (ux1 > ux2) std::swap(ux1, ux2);
+  if (uy1 > uy2) std::swap(uy1, uy2);
+  if (uy1 == uy2 || uy2 > pixelHeight - 1 || ux1 == ux2 || ux2 > pixelWidth - 1) illegalFunctionCall();
+  state.clipLeft = static_cast<std::int16_t>(ux1);
+  state.clipRight = static_cast<std::int16_t>(ux2);
+  state.clipTop = static_cast<std::int16_t>(uy1);
+  state.clipBottom = static_cast<std::int16_t>(uy2);
+  state.absoluteViewport = absolute;
+  if (!absolute) {
+    state.originX = state.clipLeft;
+    state.originY = state.clipTop;
+  }
+  auto& d = display();
+  if (fillColor != -1) {
+    auto fill = static_cast<std::uint8_t>(fillColor);
+    for (int y = state.clipTop; y <= state.clipBottom; ++y)
+      for (int x = state.clipLeft; x <= state.clipRight; ++x) d.storePixel(y * pixelWidth + x, fill);
+  }
+  if (borderColor != -1) {
+    auto border = static_cast<std::uint8_t>(borderColor);
+    int left = state.clipLeft - 1, right = state.clipRight + 1, top = state.clipTop - 1, bottom = state.clipBottom + 1;
+    for (int x = left; x <= right; ++x) {
+      storeIfOnScreen(x, top, border);
+      storeIfOnScreen(x, bottom, border);
+    }
+    for (int y = top; y <= bottom; ++y) {
+      storeIfOnScreen(left, y, border);
+      storeIfOnScreen(right, y, border);
+    }
+  }
+  if (fillColor != -1 || borderColor != -1) d.markChanged();
+  recentre();
+}
+
+void setWorldWindow(runtime::Single x1, runtime::Single y1, runtime::Single x2, runtime::Single y2, bool yDown) {
+  prepareScreen();
+  state.windowActive = false;
+  requireGraphics();
+  if (x1 == x2 || y1 == y2) illegalFunctionCall();
+  state.xMin = x1 < x2 ? x1 : x2;
+  state.xMax = x1 < x2 ? x2 : x1;
+  state.yMin = y1 < y2 ? y1 : y2;
+  state.yMax = y1 < y2 ? y2 : y1;
+  state.windowYDown = yDown;
+  state.windowActive = true;
+  computeScales();
+}
+
+PixelPoint mapWorldToPixel(runtime::Single x, runtime::Single y) {
+  if (!state.windowActive)
+    return {low16(state.originX, runtime::roundToLong(x)), low16(state.originY, runtime::roundToLong(y))};
+  std::int32_t px = runtime::roundToLong((Working{x} - Working{state.xMin}) * Working{state.scaleX});
+  if (state.windowYDown) {
+    std::int32_t py = runtime::roundToLong((Working{y} - Working{state.yMin}) * Working{state.scaleY});
+    return {low16(state.originX, px), low16(state.originY, py)};
+  }
+  std::int32_t py = runtime::roundToLong((Working{y} - Working{state.yMax}) * Working{state.scaleY});
+  return {low16(state.originX, px), low16(state.originY, py, true)};
+}
+
+void plotPoint(runtime::Single x, runtime::Single y, std::int16_t color) {
+  prepareScreen();
+  requireGraphics();
+  state.penColor = static_cast<std::uint8_t>(color);
+  PixelPoint p = mapWorldToPixel(x, y);
+  state.lastX = p.x;
+  state.lastY = p.y;
+  if (insideClip(p.x, p.y)) {
+    display().storePixel(p.y * pixelWidth + p.x, state.penColor);
+    display().markChanged();
+  }
+}
+
+void drawLineTo(runtime::Single x, runtime::Single y, std::int16_t color) {
+  prepareScreen();
+  requireGraphics();
+  PixelPoint start{state.lastX, state.lastY};
+  PixelPoint end = mapWorldToPixel(x, y);
+  state.lastX = end.x;
+  state.lastY = end.y;
+  state.penColor = static_cast<std::uint8_t>(color);
+  if (clipLine(start, end)) rasterizeLine(start, end);
+}
+
+bool clipLine(PixelPoint& start, PixelPoint& end) {
+  PixelPoint* p1 = &start;
+  PixelPoint* p2 = &end;
+  int c1 = outCode(*p1), c2 = outCode(*p2);
+  for (;;) {
+    if ((c1 | c2) == 0) return true;
+    if ((c1 & c2) != 0) return false;
+    if (c1 == 0) {
+      std::swap(p1, p2);
+      std::swap(c1, c2);
+    }
+    PixelPoint& p = *p1;
+    const PixelPoint& q = *p2;
+    if (c1 & 1) {
+      p = {state.clipLeft, intersection(p.x, p.y, q.x, q.y, state.clipLeft)};
+    } else if (c1 & 2) {
+      p = {state.clipRight, intersection(p.x, p.y, q.x, q.y, state.clipRight)};
+    } else if (c1 & 4) {
+      p = {intersection(p.y, p.x, q.y, q.x, state.clipTop), state.clipTop};
+    } else {
+      p = {intersection(p.y, p.x, q.y, q.x, state.clipBottom), state.clipBottom};
+    }
+    c1 = outCode(p);
+  }
+}
+
+void rasterizeLine(PixelPoint start, PixelPoint end) {
+  auto& d = display();
+  const std::uint8_t pen = state.penColor;
+  if (start.y == end.y) {
+    int row = start.y * pixelWidth;
+    int from = start.x < end.x ? start.x : end.x;
+    int to = start.x < end.x ? end.x : start.x;
+    for (int x = from; x <= to; ++x) d.storePixel(row + x, pen);
+    d.markChanged();
+    return;
+  }
+  if (start.x > end.x) std::swap(start, end);
+  int dx = end.x - start.x;
+  int dy = end.y - start.y;
+  int rowStep = dy > 0 ? pixelWidth : -pixelWidth;
+  int length = std::abs(dy);
+  int offset = start.y * pixelWidth + start.x;
+  if (dx == 0) {
+    for (int i = 0; i <= length; ++i, offset += rowStep) d.storePixel(offset, pen);
+    d.markChanged();
+    return;
+  }
+  int major, minor, majorStep, minorStep;
+  if (length < dx) {
+    major = dx, minor = length, majorStep = 1, minorStep = rowStep;
+  } else {
+    major = length, minor = dx, majorStep = rowStep, minorStep = 1;
+  }
+  // Starting at 4m - M steps the minor axis once the exact line is a
+  // quarter pixel past the current one.
+  int decision = 4 * minor - major;
+  for (int k = 0; k <= major; ++k) {
+    d.storePixel(offset, pen);
+    if (decision < 0) {
+      decision += 4 * minor;
+      offset += majorStep;
+    } else {
+      decision += 4 * (minor - major);
+      offset += majorStep + minorStep;
+    }
+  }
+  d.markChanged();
+}
+
+void resetScreenForTest() {
+  auto& d = display();
+  d.setMode(biosText80);
+  d.setTextPalette(standardTextPalette, 0);
+  d.setCursorShape(CursorShape{});
+  const std::array<Rgb6, 256> black{};
+  d.setPaletteBlock(0, 256, black.data());
+  state = GraphicsState{};
+  used = false;
+  adoptStartupMode();
+}
+
+}  // namespace graphics

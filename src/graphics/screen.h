@@ -43,7 +43,7 @@ void setConsoleReset(ConsoleReset reset);
 
 // Life cycle.
 void adoptStartupMode();    // before the program's first step
-void prepareScreen();       // once, by the first screen operation
+void prepareScreen();       // by every screen operation; acts only the first time
 void restoreStartupMode();  // at the end of the run
 void setScreenMode(ScreenMode mode);
 ScreenMode currentScreenMode();
