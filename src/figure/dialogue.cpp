@@ -1,1 +1,123 @@
-// in progress
+// The road of one run and the start-up dialogue in the text mode.
+#include "console/console.h"
+#include "console/line_input.h"
+#include "entry_ranges.h"
+#include "figure/figure.h"
+#include "graphics/screen.h"
+#include "runtime/program_end.h"
+
+namespace figure {
+
+namespace {
+
+using console::PrintSeparator;
+
+FigureState figureState;
+
+void blankLine() { console::printString("", PrintSeparator::EndOfLine); }
+// An empty item with a comma moves to the next print zone (column 15).
+void zoneStep() { console::printString("", PrintSeparator::Comma); }
+
+}  // namespace
+
+namespace {
+// Centred under the 25-character title: 23 characters, two leading blanks.
+constexpr std::string_view credit = "  a C++20 demonstration";
+static_assert(credit.size() == 23 && credit.substr(0, 2) == "  " && credit[2] != ' ');
+}  // namespace
+
+const std::string_view creditLine = credit;
+
+FigureState& state() { return figureState; }
+void resetFigureState() { figureState = FigureState{}; }
+
+void runFigureProgram() {
+  showTitleScreen();
+  buildSineTable();
+  askFigureSettings();
+  chooseColorCyclePeriod();
+  waitForStart();
+}
+
+void showTitleScreen() {
+  runtime::markCallSite();
+  graphics::setScreenMode(graphics::ScreenMode::Text);
+  runtime::markCallSite();
+  console::setTextColor(15, 1);
+  console::clearTextWindow();
+  blankLine();
+  blankLine();
+  zoneStep();
+  console::printString("**  LISSAJOUS FIGURES  **", PrintSeparator::EndOfLine);
+  blankLine();
+  zoneStep();
+  console::printString(creditLine, PrintSeparator::EndOfLine);
+  blankLine();
+  blankLine();
+  zoneStep();
+  console::printString("Note the following control Hot Keys :", PrintSeparator::EndOfLine);
+  blankLine();
+  zoneStep();
+  console::printString("(U)ltrafast, (F)ast, (M)edium, (S)low and (E)nd .", PrintSeparator::EndOfLine);
+  blankLine();
+  blankLine();
+}
+
+void askFigureSettings() {
+  FigureSettings& settings = figureState.settings;
+  zoneStep();
+  console::printString("Frequency Ratio (Vert/Hor) = ", PrintSeparator::Semicolon);
+  runtime::markCallSite();
+  console::inputNumber(settings.frequencyRatio, &degreeRange);
+  blankLine();
+  zoneStep();
+  console::printString("Initial Phase Diff. (Deg)  = ", PrintSeparator::Semicolon);
+  runtime::markCallSite();
+  console::inputNumber(settings.initialPhase, &degreeRange);
+}
+
+void chooseColorCyclePeriod() {
+  runtime::markCallSite();
+  console::setTextWindow(19, 24);
+  zoneStep();
+  console::printString("Color Change Cycle Period -", PrintSeparator::EndOfLine);
+  blankLine();
+  zoneStep();
+  console::printString("(S)et  or  (A)utomatic  ?", PrintSeparator::EndOfLine);
+  blankLine();
+  for (;;) {
+    figureState.choiceKey = console::toUpperText(console::pollKey());
+    if (figureState.choiceKey.empty()) continue;
+    console::clearTextWindow();
+    if (figureState.choiceKey == "S") {
+      zoneStep();
+      console::printString("Color Change Cycle Period = ", PrintSeparator::Semicolon);
+      runtime::markCallSite();
+      console::inputNumber(figureState.settings.colorCyclePeriod, &periodRange);
+      return;
+    }
+    if (figureState.choiceKey == "A") {
+      searchColorCyclePeriod();
+      return;
+    }
+    // The question stays cleared; the next key is waited for on the empty window.
+    console::beep();
+  }
+}
+
+void waitForStart() {
+  console::clearTextWindow();
+  zoneStep();
+  console::printString("Color Change Cycle Period = ", PrintSeparator::Semicolon);
+  console::printInteger(figureState.settings.colorCyclePeriod, PrintSeparator::EndOfLine);
+  blankLine();
+  blankLine();
+  zoneStep();
+  console::printString("Any key to start  . . .", PrintSeparator::EndOfLine);
+  // Any key that polling delivers starts the drawing; it is not looked at.
+  while (console::pollKey().empty()) {
+  }
+  drawFigures();
+}
+
+}  // namespace figure

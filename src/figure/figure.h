@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "runtime/numbers.h"
 
@@ -21,6 +22,7 @@ struct FigureSettings {
 struct FigureState {
   FigureSettings settings;
   double verticalPhase = 0;
+  double closureFraction = 0;  // the colour-period search
   std::array<runtime::Single, 361> sineTable{};
   runtime::Single degreesToRadians = 0;
   std::string choiceKey;
@@ -35,6 +37,11 @@ struct FigureState {
   runtime::Single lastWrapSeconds = 0;
   runtime::Single cycleSeconds = 0;
   std::int32_t delayCount = 0;
+  // Turns counted by all waits so far; lets tests see the waits without
+  // timing them.
+  std::int64_t delayTurnsTotal = 0;
+  // Palette: the attributes that receive triples 0..18, loaded by setUpPalette.
+  std::array<std::int16_t, 19> colorOrder{};
 };
 
 FigureState& state();
