@@ -40,25 +40,43 @@ void blankRows(int top, int bottom) {
 }
 
 // The exact decimal expansion of a finite, non-negative single: the value is
-// digits x 10^exponent, digits without leading zeros ("0" for zero).
+// digits x 10^exponent, digits without leading zeros ("0" for zero). The
+// buffers are kept from call to call: the drawing prints a number at every
+// phase wrap, and the drawing loop must not allocate.
 struct ExactDecimal {
-  std::string digits;
+  std::string& digits;
   int exponent = 0;
 };
 
 ExactDecimal exactDecimal(float magnitude) {
+  static std::string digits = [] {
+    std::string buffer;
+    buffer.reserve(128);  // the longest expansion, of the smallest subnormal, has 105 digits
+    return buffer;
+  }();
+  static std::vector<std::uint32_t> limbs = [] {
+    std::vector<std::uint32_t> buffer;
+    buffer.reserve(16);
+    return buffer;
+  }();
+  digits.clear();
   auto bits = std::bit_cast<std::uint32_t>(magnitude);
   std::uint32_t fraction = bits & 0x7FFFFF;
   int biased = static_cast<int>((bits >> 23) & 0xFF);
   std::uint32_t mantissa = biased == 0 ? fraction : (fraction | 0x800000);
   int binaryExponent = biased == 0 ? -149 : biased - 150;
-  if (mantissa == 0) return {"0", 0};
+  if (mantissa == 0) {
+    digits += '0';
+    return {digits, 0};
+  }
 
   // Base 10^9 limbs, lowest first. m * 2^k is m * 2^k for k >= 0 and
   // m * 5^-k * 10^k for k < 0, so only small multiplications are needed.
   constexpr std::uint32_t limbBase = 1000000000;
-  std::vector<std::uint32_t> limbs{mantissa % limbBase, mantissa / limbBase};
-  auto multiply = [&limbs](std::uint32_t factor) {
+  limbs.clear();
+  limbs.push_back(mantissa % limbBase);
+  limbs.push_back(mantissa / limbBase);
+  auto multiply = [](std::uint32_t factor) {
     std::uint64_t carry = 0;
     for (auto& limb : limbs) {
       std::uint64_t product = static_cast<std::uint64_t>(limb) * factor + carry;
@@ -70,7 +88,7 @@ ExactDecimal exactDecimal(float magnitude) {
       carry /= limbBase;
     }
   };
-  ExactDecimal result;
+  ExactDecimal result{digits};
   if (binaryExponent >= 0) {
     for (int i = 0; i < binaryExponent; ++i) multiply(2);
   } else {
@@ -80,10 +98,10 @@ ExactDecimal exactDecimal(float magnitude) {
   while (limbs.size() > 1 && limbs.back() == 0) limbs.pop_back();
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "%u", limbs.back());
-  result.digits = buffer;
+  digits += buffer;
   for (std::size_t i = limbs.size() - 1; i-- > 0;) {
     std::snprintf(buffer, sizeof buffer, "%09u", limbs[i]);
-    result.digits += buffer;
+    digits += buffer;
   }
   return result;
 }
@@ -290,9 +308,9 @@ std::string formatSingleText(runtime::Single value) {
       text += digits;
       text.append(static_cast<std::size_t>(exponent), '0');
     } else if (point > 0) {
-      text += digits.substr(0, static_cast<std::size_t>(point));
+      text.append(digits, 0, static_cast<std::size_t>(point));
       text += '.';
-      text += digits.substr(static_cast<std::size_t>(point));
+      text.append(digits, static_cast<std::size_t>(point));
     } else {
       text += '.';
       text.append(static_cast<std::size_t>(-point), '0');
@@ -302,7 +320,7 @@ std::string formatSingleText(runtime::Single value) {
     text += digits[0];
     if (count > 1) {
       text += '.';
-      text += digits.substr(1);
+      text.append(digits, 1);
     }
     int shown = point - 1;
     text += shown < 0 ? "E-" : "E+";

@@ -61,9 +61,7 @@ TEST_F(AllocationTest, SegmentsAllocateNothing) {
   EXPECT_EQ(st().horizontalDegree, 312);
 }
 
-// Disabled while the console's number format builds its digits on the heap
-// (three allocations for " 10 "); enable once printSingle allocates nothing.
-TEST_F(AllocationTest, DISABLED_PhaseWrapAllocatesNothing) {
+TEST_F(AllocationTest, PhaseWrapAllocatesNothing) {
   long counted = -1;
   scriptDialogue("1.5", "90", "2");
   script({Idle{10}, Action{[this] {
