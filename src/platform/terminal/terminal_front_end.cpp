@@ -121,6 +121,7 @@ class TerminalFrontEnd final : public FrontEnd {
   TerminalSize size_;
   std::chrono::steady_clock::time_point lastByte_{};
   bool closed_ = false;
+  bool handlersInstalled_ = false;
   int signalStatus_ = 0;
   struct sigaction previous_[handledCount]{};
 };
@@ -146,6 +147,7 @@ bool TerminalFrontEnd::start() {
   if (tcgetattr(fd_, &savedModes) != 0) return false;
   if (pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) return false;
   ttyDescriptor = fd_;
+  handlersInstalled_ = true;
   int slot = 0;
   for (int number : crashSignals) {
     struct sigaction action {};
@@ -278,11 +280,17 @@ void TerminalFrontEnd::shutDown() {
   if (closed_) return;
   closed_ = true;
   releaseTerminal();
-  int slot = 0;
-  for (int number : crashSignals) sigaction(number, &previous_[slot++], nullptr);
-  for (int number : loopSignals) sigaction(number, &previous_[slot++], nullptr);
+  if (handlersInstalled_) {
+    int slot = 0;
+    for (int number : crashSignals) sigaction(number, &previous_[slot++], nullptr);
+    for (int number : loopSignals) sigaction(number, &previous_[slot++], nullptr);
+  }
   ttyDescriptor = -1;
   ::close(fd_);
+  for (int& end : wakePipe) {
+    if (end >= 0) ::close(end);
+    end = -1;
+  }
 }
 
 }  // namespace
