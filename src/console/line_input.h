@@ -31,7 +31,7 @@ std::string pollKey();
 std::string toUpperText(std::string_view text);
 void beep();
 
-// The line editor's state; exposed for tests.
+// One line being edited.
 struct LineEditState {
   std::string text;  // at most 255 characters
   int cursor = 0;
@@ -39,8 +39,15 @@ struct LineEditState {
 };
 inline constexpr int maxLineLength = 255;
 
-// Edits one line until Enter and returns its text.
+// Edits one line until Enter and returns its text. From a redirected
+// standard input it reads one line (ending at LF, CR or CR LF) instead,
+// echoed all the same; at the end of that input it stops the run with
+// error 62.
 std::string readLine();
+
+// Forgets what the keyboard layer remembers between calls (an LF still to
+// be skipped after a redirected line ended at CR); tests run many programs.
+void resetLineInputForTest();
 
 // The number parser.
 enum class ParseError { None, Overflow, TypeMismatch };
