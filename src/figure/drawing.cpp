@@ -67,7 +67,11 @@ void drawSegment(FigureState& st) {
   runtime::markCallSite();
   graphics::drawLineTo(st.sineTable[static_cast<std::size_t>(st.horizontalDegree)], y, st.drawColor);
   // Polled now, acted on after the wait: a new speed starts with the next segment.
-  st.hotKey = console::toUpperText(console::pollKey());
+  std::string key = console::pollKey();
+  if (key.empty())
+    st.hotKey.clear();  // the common case: nothing to upper-case
+  else
+    st.hotKey = console::toUpperText(key);
   delaySegment();
   applyHotKey(st.hotKey);
 }

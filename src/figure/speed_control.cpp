@@ -55,6 +55,8 @@ void delaySegment() {
 }
 
 void applyHotKey(const std::string& hotKey) {
+  // Every hot key is one character; most segments bring none.
+  if (hotKey.size() != 1) return;
   FigureState& st = state();
   if (hotKey == "U") {
     st.targetCycleSeconds = 0.0f;

@@ -204,9 +204,6 @@ void DisplayAdapter::snapshot(DisplaySnapshot& out) const {
   out.cursorShape = cursorShape();
 }
 
-DisplayAdapter& display() {
-  static DisplayAdapter adapter;
-  return adapter;
-}
+DisplayAdapter theDisplay;
 
 }  // namespace graphics

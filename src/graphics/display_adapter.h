@@ -137,6 +137,9 @@ class DisplayAdapter {
   std::atomic<std::uint32_t> version_{0};
 };
 
-DisplayAdapter& display();
+// The one display of the run. A plain global (not a function-local static)
+// so that the drawing loop's calls cost no initialisation check.
+extern DisplayAdapter theDisplay;
+inline DisplayAdapter& display() { return theDisplay; }
 
 }  // namespace graphics

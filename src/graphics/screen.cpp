@@ -284,15 +284,18 @@ void setWorldWindow(runtime::Single x1, runtime::Single y1, runtime::Single x2, 
   computeScales();
 }
 
+// In double precision, which the mapping needs at the least: the drawing
+// maps two points per segment, and SSE arithmetic is much cheaper than x87.
 PixelPoint mapWorldToPixel(runtime::Single x, runtime::Single y) {
+  using runtime::roundDoubleToLong;
   if (!state.windowActive)
-    return {low16(state.originX, runtime::roundToLong(x)), low16(state.originY, runtime::roundToLong(y))};
-  std::int32_t px = runtime::roundToLong((Working{x} - Working{state.xMin}) * Working{state.scaleX});
+    return {low16(state.originX, roundDoubleToLong(x)), low16(state.originY, roundDoubleToLong(y))};
+  std::int32_t px = roundDoubleToLong((double{x} - state.xMin) * state.scaleX);
   if (state.windowYDown) {
-    std::int32_t py = runtime::roundToLong((Working{y} - Working{state.yMin}) * Working{state.scaleY});
+    std::int32_t py = roundDoubleToLong((double{y} - state.yMin) * state.scaleY);
     return {low16(state.originX, px), low16(state.originY, py)};
   }
-  std::int32_t py = runtime::roundToLong((Working{y} - Working{state.yMax}) * Working{state.scaleY});
+  std::int32_t py = roundDoubleToLong((double{y} - state.yMax) * state.scaleY);
   return {low16(state.originX, px), low16(state.originY, py, true)};
 }
 
@@ -379,13 +382,11 @@ void rasterizeLine(PixelPoint start, PixelPoint end) {
   int decision = 4 * minor - major;
   for (int k = 0; k <= major; ++k) {
     d.storePixel(offset, pen);
-    if (decision < 0) {
-      decision += 4 * minor;
-      offset += majorStep;
-    } else {
-      decision += 4 * (minor - major);
-      offset += majorStep + minorStep;
-    }
+    // Without a branch: the minor step is taken where the decision is not
+    // negative, which a branch would guess wrong half of the time.
+    int step = ~(decision >> 31);  // all ones when decision >= 0
+    decision += 4 * minor - (4 * major & step);
+    offset += majorStep + (minorStep & step);
   }
   d.markChanged();
 }

@@ -11,20 +11,12 @@
 
 namespace runtime {
 
-KeyboardService& keyboard() {
-  static KeyboardService service;
-  return service;
-}
+KeyboardService theKeyboard;
 
 bool KeyboardService::noteEmpty() {
   os::honourEndRequest();
   if (idle_) idle_();
   return count_.load(std::memory_order_acquire) > 0;
-}
-
-bool KeyboardService::hasKey() {
-  if (count_.load(std::memory_order_acquire) > 0) return true;
-  return noteEmpty();
 }
 
 std::optional<KeyCode> KeyboardService::peekKey() {

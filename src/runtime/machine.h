@@ -30,7 +30,10 @@ class KeyboardService {
   static constexpr int capacity = 15;
 
   // Program side.
-  bool hasKey();                  // test without removing; never waits
+  bool hasKey() {  // test without removing; never waits
+    if (count_.load(std::memory_order_acquire) > 0) return true;
+    return noteEmpty();
+  }
   std::optional<KeyCode> peekKey();
   KeyCode readKey();              // waits for a key
   void flush();
@@ -55,7 +58,10 @@ class KeyboardService {
   std::function<void()> idle_;
 };
 
-KeyboardService& keyboard();
+// A plain global, so that the key poll after every segment costs no
+// initialisation check.
+extern KeyboardService theKeyboard;
+inline KeyboardService& keyboard() { return theKeyboard; }
 
 // Thrown by os::exitProcess and caught where the program thread started:
 // the process ends there, after the front end gave the display back.

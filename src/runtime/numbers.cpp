@@ -20,31 +20,11 @@ void setFloatingPointEnvironment() {
   _FPU_SETCW(word);
 }
 
-std::int16_t roundToInteger(Working value) {
-  Working rounded = std::rint(value);
-  if (!(rounded >= -32768.0L && rounded <= 32767.0L)) raiseRunTimeError(ErrorCode::Overflow);
-  return static_cast<std::int16_t>(rounded);
-}
-
-std::int32_t roundToLong(Working value) {
-  Working rounded = std::rint(value);
-  if (!(rounded >= -2147483648.0L && rounded <= 2147483647.0L)) raiseRunTimeError(ErrorCode::Overflow);
-  return static_cast<std::int32_t>(rounded);
-}
+namespace detail {
+void overflowFault() { raiseRunTimeError(ErrorCode::Overflow); }
+}  // namespace detail
 
 Working floorValue(Working value) { return std::floor(value); }
-
-Single toSingle(Working value) {
-  Single stored = static_cast<Single>(value);
-  if (!std::isfinite(stored)) raiseRunTimeError(ErrorCode::Overflow);
-  return stored;
-}
-
-Double toDouble(Working value) {
-  Double stored = static_cast<Double>(value);
-  if (!std::isfinite(stored)) raiseRunTimeError(ErrorCode::Overflow);
-  return stored;
-}
 
 Working divide(Working dividend, Working divisor) {
   if (divisor == 0) {

@@ -3,6 +3,8 @@
 // through raiseRunTimeError, as an explicit check (no hardware traps).
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cstdint>
 #include <limits>
 
@@ -16,16 +18,58 @@ static_assert(std::numeric_limits<Working>::digits >= 64,
 using Single = float;
 using Double = double;
 
-// Round-to-nearest, ties to even, with the range checked on the rounded value.
-std::int16_t roundToInteger(Working value);  // outside int16: error 6
-std::int32_t roundToLong(Working value);     // outside int32: error 6
-Working floorValue(Working value);           // toward minus infinity, never faults
+namespace detail {
+[[noreturn]] void overflowFault();  // error 6, kept out of line
+
+// The x87 rounding store: nearest, ties to even, in one step from the
+// working value. NaN and values beyond 64 bits give the "integer
+// indefinite", which no range check below accepts.
+inline std::int64_t roundToInt64(Working value) {
+  std::int64_t rounded;
+  asm("fistpll %0" : "=m"(rounded) : "t"(value) : "st");
+  return rounded;
+}
+}  // namespace detail
+
+// Round-to-nearest, ties to even, with the range checked on the rounded
+// value. Inline: the drawing loop rounds three times per segment.
+inline std::int16_t roundToInteger(Working value) {  // outside int16: error 6
+  std::int64_t rounded = detail::roundToInt64(value);
+  if (rounded < -32768 || rounded > 32767) [[unlikely]]
+    detail::overflowFault();
+  return static_cast<std::int16_t>(rounded);
+}
+inline std::int32_t roundToLong(Working value) {  // outside int32: error 6
+  std::int64_t rounded = detail::roundToInt64(value);
+  if (rounded < -2147483648LL || rounded > 2147483647LL) [[unlikely]]
+    detail::overflowFault();
+  return static_cast<std::int32_t>(rounded);
+}
+// The same rounding for a value that is already a double (it is exact in the
+// working precision): the SSE conversion, which is cheaper than the x87 one.
+inline std::int32_t roundDoubleToLong(double value) {
+  std::int64_t rounded = _mm_cvtsd_si64(_mm_set_sd(value));
+  if (rounded < -2147483648LL || rounded > 2147483647LL) [[unlikely]]
+    detail::overflowFault();
+  return static_cast<std::int32_t>(rounded);
+}
+Working floorValue(Working value);  // toward minus infinity, never faults
 inline Working toFloating(std::int16_t value) { return value; }
 
-// Storing a working value: rounded once; a finite value beyond the range of
-// the type (or a NaN) stops the run with error 6.
-Single toSingle(Working value);
-Double toDouble(Working value);
+// Storing a working value: rounded once; a value beyond the range of the
+// type (or a NaN) stops the run with error 6.
+inline Single toSingle(Working value) {
+  Single stored = static_cast<Single>(value);
+  if (!(stored - stored == 0)) [[unlikely]]  // infinite or NaN
+    detail::overflowFault();
+  return stored;
+}
+inline Double toDouble(Working value) {
+  Double stored = static_cast<Double>(value);
+  if (!(stored - stored == 0)) [[unlikely]]
+    detail::overflowFault();
+  return stored;
+}
 
 // Division with the faults of the floating unit: x/0 is error 11, 0/0 error 6.
 Working divide(Working dividend, Working divisor);

@@ -1,0 +1,35 @@
+// Runs the real drawing loop headless on the in-memory model.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+
+#include "figure/figure.h"
+#include "runtime/machine.h"
+
+namespace bench {
+
+// Every static state back to the start of a run.
+void resetMachine();
+
+// Settings as the dialogue would leave them, sine table built.
+void prepareFigure(float ratio, float phase, std::int16_t period);
+
+struct StopDrawing {};
+
+// Draws with the given first key (e.g. 'U') and calls onSegment after each
+// segment's key poll; onSegment throws StopDrawing to end the run. The
+// callable goes straight into the keyboard's idle handler, so the harness
+// adds one indirect call per segment.
+template <typename OnSegment>
+void drawUntilStopped(char firstKey, OnSegment onSegment) {
+  runtime::keyboard().pushKey(runtime::KeyCode{static_cast<std::uint8_t>(firstKey), 0});
+  runtime::keyboard().setIdleHandler(std::move(onSegment));
+  try {
+    figure::drawFigures();
+  } catch (const StopDrawing&) {
+  }
+  runtime::keyboard().setIdleHandler(nullptr);
+}
+
+}  // namespace bench
