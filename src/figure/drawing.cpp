@@ -22,7 +22,8 @@ constexpr std::int16_t firstPointColor = 1;
 // reading past it.
 runtime::Single phaseSine(const FigureState& st) {
   runtime::markCallSite();
-  std::int16_t degree = runtime::roundToInteger(Working{st.verticalPhase});
+  // The phase is a double, so the cheaper double rounding gives the same.
+  std::int16_t degree = runtime::roundDoubleToInteger(st.verticalPhase);
   if (degree < 0 || degree > 360) runtime::raiseRunTimeError(runtime::ErrorCode::IllegalFunctionCall);
   return st.sineTable[static_cast<std::size_t>(degree)];
 }

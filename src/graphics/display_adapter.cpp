@@ -68,9 +68,11 @@ void DisplayAdapter::drawGlyph(int row, int column, std::uint8_t ch, std::uint8_
   const Glyph8x8& glyph = glyph8x8(ch);
   int base = row * 8 * pixelWidth + column * 8;
   for (int line = 0; line < 8; ++line) {
-    std::uint8_t bits = glyph[line];
+    unsigned bits = glyph[line];
+    auto* row = &pixels_[base + line * pixelWidth];
+    // Branch-free: the status text is redrawn at every phase wrap.
     for (int x = 0; x < 8; ++x)
-      pixels_[base + line * pixelWidth + x].store((bits & (0x80 >> x)) ? attribute : 0, std::memory_order_relaxed);
+      row[x].store(static_cast<std::uint8_t>(-((bits >> (7 - x)) & 1u) & attribute), std::memory_order_relaxed);
   }
 }
 

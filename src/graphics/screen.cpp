@@ -312,44 +312,10 @@ void plotPoint(runtime::Single x, runtime::Single y, std::int16_t color) {
   }
 }
 
-void drawLineTo(runtime::Single x, runtime::Single y, std::int16_t color) {
-  prepareScreen();
-  requireGraphics();
-  PixelPoint start{state.lastX, state.lastY};
-  PixelPoint end = mapWorldToPixel(x, y);
-  state.lastX = end.x;
-  state.lastY = end.y;
-  state.penColor = static_cast<std::uint8_t>(color);
-  if (clipLine(start, end)) rasterizeLine(start, end);
-}
+namespace {
 
-bool clipLine(PixelPoint& start, PixelPoint& end) {
-  PixelPoint* p1 = &start;
-  PixelPoint* p2 = &end;
-  int c1 = outCode(*p1), c2 = outCode(*p2);
-  for (;;) {
-    if ((c1 | c2) == 0) return true;
-    if ((c1 & c2) != 0) return false;
-    if (c1 == 0) {
-      std::swap(p1, p2);
-      std::swap(c1, c2);
-    }
-    PixelPoint& p = *p1;
-    const PixelPoint& q = *p2;
-    if (c1 & 1) {
-      p = {state.clipLeft, intersection(p.x, p.y, q.x, q.y, state.clipLeft)};
-    } else if (c1 & 2) {
-      p = {state.clipRight, intersection(p.x, p.y, q.x, q.y, state.clipRight)};
-    } else if (c1 & 4) {
-      p = {intersection(p.y, p.x, q.y, q.x, state.clipTop), state.clipTop};
-    } else {
-      p = {intersection(p.y, p.x, q.y, q.x, state.clipBottom), state.clipBottom};
-    }
-    c1 = outCode(p);
-  }
-}
-
-void rasterizeLine(PixelPoint start, PixelPoint end) {
+// The line walk itself, inlined into drawLineTo: one call per segment less.
+inline void walkLine(PixelPoint start, PixelPoint end) {
   auto& d = display();
   const std::uint8_t pen = state.penColor;
   if (start.y == end.y) {
@@ -390,6 +356,48 @@ void rasterizeLine(PixelPoint start, PixelPoint end) {
   }
   d.markChanged();
 }
+
+}  // namespace
+
+void drawLineTo(runtime::Single x, runtime::Single y, std::int16_t color) {
+  prepareScreen();
+  requireGraphics();
+  PixelPoint start{state.lastX, state.lastY};
+  PixelPoint end = mapWorldToPixel(x, y);
+  state.lastX = end.x;
+  state.lastY = end.y;
+  state.penColor = static_cast<std::uint8_t>(color);
+  // The figure never leaves the viewport: test that first, clip otherwise.
+  if ((outCode(start) | outCode(end)) == 0 || clipLine(start, end)) walkLine(start, end);
+}
+
+bool clipLine(PixelPoint& start, PixelPoint& end) {
+  PixelPoint* p1 = &start;
+  PixelPoint* p2 = &end;
+  int c1 = outCode(*p1), c2 = outCode(*p2);
+  for (;;) {
+    if ((c1 | c2) == 0) return true;
+    if ((c1 & c2) != 0) return false;
+    if (c1 == 0) {
+      std::swap(p1, p2);
+      std::swap(c1, c2);
+    }
+    PixelPoint& p = *p1;
+    const PixelPoint& q = *p2;
+    if (c1 & 1) {
+      p = {state.clipLeft, intersection(p.x, p.y, q.x, q.y, state.clipLeft)};
+    } else if (c1 & 2) {
+      p = {state.clipRight, intersection(p.x, p.y, q.x, q.y, state.clipRight)};
+    } else if (c1 & 4) {
+      p = {intersection(p.y, p.x, q.y, q.x, state.clipTop), state.clipTop};
+    } else {
+      p = {intersection(p.y, p.x, q.y, q.x, state.clipBottom), state.clipBottom};
+    }
+    c1 = outCode(p);
+  }
+}
+
+void rasterizeLine(PixelPoint start, PixelPoint end) { walkLine(start, end); }
 
 void resetScreenForTest() {
   auto& d = display();

@@ -53,6 +53,12 @@ inline std::int32_t roundDoubleToLong(double value) {
     detail::overflowFault();
   return static_cast<std::int32_t>(rounded);
 }
+inline std::int16_t roundDoubleToInteger(double value) {
+  std::int64_t rounded = _mm_cvtsd_si64(_mm_set_sd(value));
+  if (rounded < -32768 || rounded > 32767) [[unlikely]]
+    detail::overflowFault();
+  return static_cast<std::int16_t>(rounded);
+}
 Working floorValue(Working value);  // toward minus infinity, never faults
 inline Working toFloating(std::int16_t value) { return value; }
 
