@@ -11,7 +11,7 @@ timeout_seconds=${E2E_TIMEOUT:-30}
 
 cleanup() {
   tmux_ kill-server 2>/dev/null || true
-  rm -rf "$work"
+  [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
 
