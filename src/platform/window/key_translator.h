@@ -1,0 +1,64 @@
+// Turns SDL's key and text events into the PC's key codes: character and
+// scan code as the old keyboard service delivered them. Each key press
+// gives one code, from its key event or from its text event, never both;
+// a held key repeats at the old keyboard's rate.
+#pragma once
+
+#include <SDL2/SDL_events.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "runtime/machine.h"
+
+namespace platform::window {
+
+// The PC scan code (set 1) of a key position; 0 when the PC had none.
+std::uint8_t pcScanCode(SDL_Scancode scancode);
+
+class KeyTranslator {
+ public:
+  static constexpr std::uint32_t repeatDelayMs = 500;
+  static constexpr std::uint32_t repeatIntervalMs = 92;  // 10.9 a second
+
+  enum class Request { None, ToggleFullScreen };
+
+  // Appends the keys of one event; `nowMs` is any steady millisecond count.
+  Request handle(const SDL_Event& event, std::uint32_t nowMs, std::vector<runtime::KeyCode>& keys);
+  // After the last event of a batch: a key whose text did not come.
+  void endOfEvents(std::vector<runtime::KeyCode>& keys);
+  // Repeats of the held key that are due.
+  void repeat(std::uint32_t nowMs, std::vector<runtime::KeyCode>& keys);
+  // Milliseconds until the next repeat is due; -1 when no key is held.
+  std::int64_t millisecondsToRepeat(std::uint32_t nowMs) const;
+  // Focus lost: nothing is held any more.
+  void reset();
+
+ private:
+  void keyDown(const SDL_KeyboardEvent& key, std::uint32_t nowMs, std::vector<runtime::KeyCode>& keys,
+               Request& request);
+  void keyUp(const SDL_KeyboardEvent& key, std::vector<runtime::KeyCode>& keys);
+  void text(const char* utf8, std::vector<runtime::KeyCode>& keys);
+  void deliver(runtime::KeyCode code, std::vector<runtime::KeyCode>& keys);
+
+  // The text of the latest key press is not wanted (its key gave the code).
+  bool ignoreText_ = false;
+  // The key press that text is expected for.
+  SDL_Scancode lastScancode_ = SDL_SCANCODE_UNKNOWN;
+  std::uint32_t lastPressMs_ = 0;
+  // Right Alt is AltGr on many layouts: its code waits to see whether the
+  // key gives a character of its own or the plain one.
+  bool altPending_ = false;
+  runtime::KeyCode pendingAltCode_{};
+  char32_t pendingPlain_ = 0;
+  // Alt held with keypad digits: the decimal character code.
+  int altDigits_ = 0;
+  int altValue_ = 0;
+  // Typematic repeat.
+  bool held_ = false;
+  SDL_Scancode heldScancode_ = SDL_SCANCODE_UNKNOWN;
+  runtime::KeyCode heldCode_{};
+  std::uint32_t nextRepeatMs_ = 0;
+};
+
+}  // namespace platform::window

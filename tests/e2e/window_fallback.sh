@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Without a graphical display the program shows its screen in the terminal:
+# DISPLAY unset, or naming a display that does not answer.
+source "$(dirname "${BASH_SOURCE[0]}")/window_helpers.bash"
+
+socket="lissajous-window-fallback-$$"
+tmux_() { tmux -u -L "$socket" -f /dev/null "$@"; }
+trap 'tmux_ kill-server 2>/dev/null || true; cleanup' EXIT
+
+pane_shows() { tmux_ capture-pane -p >"$work/screen" 2>/dev/null && grep -qF -- "$1" "$work/screen"; }
+
+# Runs the program in an 80x25 pane with the given environment changes,
+# reaches the first prompt, then ends it with Ctrl+C and a key.
+run_in_terminal() {
+  local what=$1
+  shift
+  rm -f "$work/status" "$work/screen"
+  cat >"$work/wrapper" <<WRAPPER
+env -u WAYLAND_DISPLAY $* LANG=C.UTF-8 "$binary" 2>"$work/stderr" && status=0 || status=\$?
+echo \$status >"$work/status"
+exec sleep 600
+WRAPPER
+  tmux_ kill-server 2>/dev/null || true
+  tmux_ new-session -d -x 80 -y 25 "sh $work/wrapper"
+  poll "$what: the title in the terminal" pane_shows "**  LISSAJOUS FIGURES  **"
+  poll "$what: the ratio prompt in the terminal" pane_shows "Frequency Ratio (Vert/Hor) = ?"
+  tmux_ send-keys C-c
+  poll "$what: the break report" pane_shows "Hit any key to return to system"
+  tmux_ send-keys Enter
+  poll "$what: the program to end" test -s "$work/status"
+  [ "$(cat "$work/status")" = 0 ] || fail "$what: exit status $(cat "$work/status")"
+  echo "ok: $what: the terminal front end ran the program"
+}
+
+run_in_terminal "DISPLAY unset" -u DISPLAY
+
+# A display name with no server behind it.
+number=900
+while [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ]; do number=$((number + 1)); done
+run_in_terminal "DISPLAY=:$number, no server" DISPLAY=":$number"

@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "graphics/font.h"
+#include "graphics/palette.h"
+#include "platform/window/picture.h"
+
+namespace {
+
+using namespace platform::window;
+
+// A display picture built by hand: text cells, cursor and registers.
+class WindowPicture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    display_ = std::make_unique<graphics::DisplaySnapshot>();
+    display_->textPalette = graphics::standardTextPalette;
+    display_->characters.fill(' ');
+    display_->attributes.fill(0x07);
+    display_->cursorShape = graphics::hiddenCursor;
+  }
+  void putCell(int row, int column, std::uint8_t ch, std::uint8_t attribute) {
+    display_->characters[row * display_->columns + column] = ch;
+    display_->attributes[row * display_->columns + column] = attribute;
+  }
+  std::uint8_t at(int x, int y) const { return picture_.indices[y * picture_.width + x]; }
+  // The 16 lines of the cell as 'X' (foreground) and '.' (background).
+  std::vector<std::string> cellLines(int row, int column, std::uint8_t foreground, int cellWidth = 8) const {
+    std::vector<std::string> lines;
+    for (int line = 0; line < 16; ++line) {
+      std::string s;
+      for (int x = 0; x < cellWidth; ++x) s += at(column * cellWidth + x, row * 16 + line) == foreground ? 'X' : '.';
+      lines.push_back(s);
+    }
+    return lines;
+  }
+  static std::vector<std::string> glyphLines(std::uint8_t ch, int stretch = 1) {
+    std::vector<std::string> lines;
+    for (std::uint8_t bits : graphics::glyph8x16(ch)) {
+      std::string s;
+      for (int x = 0; x < 8 * stretch; ++x) s += (bits & (0x80 >> (x / stretch))) ? 'X' : '.';
+      lines.push_back(s);
+    }
+    return lines;
+  }
+
+  std::unique_ptr<graphics::DisplaySnapshot> display_;
+  Picture picture_;
+};
+
+TEST_F(WindowPicture, TextCellsShowTheirGlyphsInTheAttributeColours) {
+  putCell(2, 3, 'A', 0x1F);
+  renderPicture(*display_, {}, picture_);
+  ASSERT_EQ(picture_.width, 640);
+  ASSERT_EQ(picture_.height, 400);
+  EXPECT_EQ(cellLines(2, 3, 15), glyphLines('A'));
+  // Every other pixel of the cell is the background, blue.
+  for (int line = 0; line < 16; ++line)
+    for (int x = 0; x < 8; ++x) {
+      std::uint8_t index = at(3 * 8 + x, 2 * 16 + line);
+      EXPECT_TRUE(index == 15 || index == 1) << int(index);
+    }
+  // The standard colours: blue, brown (not dark yellow), bright white.
+  EXPECT_EQ(picture_.colours[1], argb(0, 0, 170));
+  EXPECT_EQ(picture_.colours[6], argb(170, 85, 0));
+  EXPECT_EQ(picture_.colours[15], argb(255, 255, 255));
+}
+
+TEST_F(WindowPicture, FortyColumnCellsAreTwiceAsWide) {
+  display_->columns = 40;
+  putCell(0, 39, 'M', 0x0E);
+  renderPicture(*display_, {}, picture_);
+  EXPECT_EQ(cellLines(0, 39, 14, 16), glyphLines('M', 2));
+}
+
+TEST_F(WindowPicture, BlinkingTextDisappearsInTheOffPhase) {
+  putCell(0, 0, 'B', 0x9E);  // blinking yellow on blue
+  renderPicture(*display_, {true, true}, picture_);
+  EXPECT_EQ(cellLines(0, 0, 14), glyphLines('B'));
+  renderPicture(*display_, {true, false}, picture_);
+  EXPECT_EQ(cellLines(0, 0, 14), std::vector<std::string>(16, "........"));
+  EXPECT_EQ(cellLines(0, 0, 1), std::vector<std::string>(16, "XXXXXXXX"));
+}
+
+TEST_F(WindowPicture, CursorShapesCoverTheirScanLinesTwice) {
+  struct Case {
+    const char* name;
+    graphics::CursorShape shape;
+    bool cursorOn;
+    int firstLine, lastLine;  // of 16; -1: no cursor
+  };
+  const Case cases[] = {
+      {"underline", graphics::underlineCursor, true, 14, 15},
+      {"half block", graphics::halfBlockCursor, true, 8, 15},
+      {"start-up shape", graphics::CursorShape{6, 7}, true, 12, 15},
+      {"hidden", graphics::hiddenCursor, true, -1, -1},
+      {"start after end", graphics::CursorShape{7, 2}, true, -1, -1},
+      {"blinked off", graphics::underlineCursor, false, -1, -1},
+  };
+  for (const Case& c : cases) {
+    display_->cursorShape = c.shape;
+    display_->cursorRow = 24;
+    display_->cursorColumn = 79;
+    putCell(24, 79, ' ', 0x1C);  // light red on blue: the cursor takes the foreground
+    renderPicture(*display_, {c.cursorOn, true}, picture_);
+    std::vector<std::string> expected(16, "........");
+    for (int line = c.firstLine; line >= 0 && line <= c.lastLine; ++line) expected[line] = "XXXXXXXX";
+    EXPECT_EQ(cellLines(24, 79, 12), expected) << c.name;
+  }
+}
+
+TEST_F(WindowPicture, GraphicsPixelsGoThroughTheirColourRegisters) {
+  display_->biosMode = graphics::biosGraphics256;
+  display_->pixels[320 * 199 + 319] = 16;
+  display_->palette[16] = graphics::Rgb6{63, 0, 63};
+  display_->palette[15] = graphics::Rgb6{24, 48, 24};
+  renderPicture(*display_, {}, picture_);
+  ASSERT_EQ(picture_.width, 320);
+  ASSERT_EQ(picture_.height, 200);
+  EXPECT_EQ(at(319, 199), 16);
+  EXPECT_EQ(picture_.colours[16], argb(255, 0, 255));
+  EXPECT_EQ(picture_.colours[15], argb(97, 194, 97));
+  // A register change alone recolours the pixel.
+  display_->palette[16] = graphics::Rgb6{0, 63, 0};
+  renderPicture(*display_, {}, picture_);
+  EXPECT_EQ(picture_.colours[16], argb(0, 255, 0));
+}
+
+TEST(WindowScaling, WholeMultiplesAreNearestNeighbour) {
+  std::vector<AxisSample> samples = scaleAxis(320, 1280);
+  ASSERT_EQ(samples.size(), 1280u);
+  for (int d = 0; d < 1280; ++d) ASSERT_EQ(samples[d], (AxisSample{d / 4, d / 4, 0})) << d;
+}
+
+// 200 rows onto 4:3 heights, 400 onto widths that are no whole multiple:
+// every source row keeps its order and its full-weight rows, each output
+// row mixes at most two neighbours, and both ends are exact.
+TEST(WindowScaling, OtherSizesMixOnlyAtRowBoundaries) {
+  struct Case {
+    int source, output;
+  };
+  for (Case c : {Case{200, 960}, Case{200, 720}, Case{400, 960}, Case{400, 1050}, Case{640, 1333}, Case{320, 1000},
+                 Case{400, 300}}) {
+    std::vector<AxisSample> samples = scaleAxis(c.source, c.output);
+    ASSERT_EQ(samples.size(), static_cast<std::size_t>(c.output));
+    int multiple = std::max(c.output / c.source, 1);
+    std::vector<int> pure(c.source, 0);
+    int previous = 0;
+    for (const AxisSample& s : samples) {
+      ASSERT_GE(s.first, previous) << c.source << "->" << c.output;
+      ASSERT_TRUE(s.second == s.first || s.second == s.first + 1) << c.source << "->" << c.output;
+      ASSERT_TRUE(s.weight >= 0 && s.weight < 256);
+      if (s.weight == 0) ++pure[s.first];
+      previous = s.first;
+    }
+    EXPECT_EQ(samples.back().second, c.source - 1) << c.source << "->" << c.output;
+    // Enlarging: the ends exact, each row at least (multiple - 1) times
+    // unmixed, so the rows look even; shrinking may drop rows.
+    if (c.output < c.source) continue;
+    EXPECT_EQ(samples.front(), (AxisSample{0, 0, 0}));
+    EXPECT_EQ(samples.back(), (AxisSample{c.source - 1, c.source - 1, 0})) << c.source << "->" << c.output;
+    for (int row = 0; row < c.source; ++row) ASSERT_GE(pure[row], multiple - 1) << c.source << "->" << c.output;
+  }
+}
+
+TEST(WindowScaling, TheLastStepBlendsNeighbouringColours) {
+  Picture picture;
+  picture.width = 1;
+  picture.height = 2;
+  picture.indices = {0, 1};
+  picture.colours[0] = argb(0, 0, 0);
+  picture.colours[1] = argb(255, 255, 255);
+  std::vector<Argb> out(3);
+  Scaler().scale(picture, 1, 3, out.data(), 1);
+  EXPECT_EQ(out[0], argb(0, 0, 0));
+  EXPECT_EQ(out[1], argb(128, 128, 128));
+  EXPECT_EQ(out[2], argb(255, 255, 255));
+
+  // Channels mix on their own: no carry from one into the next.
+  picture.colours[0] = argb(255, 0, 255);
+  picture.colours[1] = argb(0, 255, 0);
+  Scaler().scale(picture, 1, 3, out.data(), 1);
+  EXPECT_EQ(out[1], argb(128, 128, 128));
+}
+
+TEST(WindowScaling, ScalesIntoAPitchedBuffer) {
+  Picture picture;
+  picture.width = 2;
+  picture.height = 1;
+  picture.indices = {3, 4};
+  picture.colours[3] = argb(1, 2, 3);
+  picture.colours[4] = argb(4, 5, 6);
+  const Argb untouched = 0x12345678;
+  std::vector<Argb> out(3 * 6, untouched);
+  Scaler().scale(picture, 4, 2, out.data(), 6);
+  for (int y = 0; y < 2; ++y) {
+    EXPECT_EQ(out[y * 6 + 0], argb(1, 2, 3));
+    EXPECT_EQ(out[y * 6 + 1], argb(1, 2, 3));
+    EXPECT_EQ(out[y * 6 + 2], argb(4, 5, 6));
+    EXPECT_EQ(out[y * 6 + 3], argb(4, 5, 6));
+    EXPECT_EQ(out[y * 6 + 4], untouched);
+  }
+  EXPECT_EQ(out[2 * 6], untouched);
+}
+
+TEST(WindowScaling, PictureIsCentredAtFourByThree) {
+  struct Case {
+    int width, height;
+    Rect expected;
+  };
+  for (Case c : {Case{1280, 960, {0, 0, 1280, 960}}, Case{1600, 1000, {133, 0, 1333, 1000}},
+                 Case{1000, 1000, {0, 125, 1000, 750}}, Case{2560, 1440, {320, 0, 1920, 1440}},
+                 Case{641, 480, {0, 0, 640, 480}}, Case{0, 480, {}}})
+    EXPECT_EQ(fitFourByThree(c.width, c.height), c.expected) << c.width << "x" << c.height;
+}
+
+TEST(WindowScaling, WindowOpensAtTheLargestWholeMultipleThatFits) {
+  struct Case {
+    int width, height;
+    Size expected;
+  };
+  for (Case c : {Case{1920, 1080, {1280, 960}}, Case{1920, 1040, {1280, 960}}, Case{1366, 768, {960, 720}},
+                 Case{2560, 1440, {1600, 1200}}, Case{3840, 2160, {2560, 1920}}, Case{800, 600, {640, 480}},
+                 Case{300, 200, {320, 240}}})
+    EXPECT_EQ(initialWindowSize(c.width, c.height), c.expected) << c.width << "x" << c.height;
+}
+
+TEST(WindowBlink, FollowsTheOldDisplaysFrameCounts) {
+  // 70 frames a second: the cursor changes every 8 frames, text every 16.
+  EXPECT_EQ(blinkPhaseAt(0), (BlinkPhase{true, true}));
+  EXPECT_EQ(blinkPhaseAt(114), (BlinkPhase{true, true}));
+  EXPECT_EQ(blinkPhaseAt(115), (BlinkPhase{false, true}));
+  EXPECT_EQ(blinkPhaseAt(229), (BlinkPhase{true, false}));
+  EXPECT_EQ(blinkPhaseAt(343), (BlinkPhase{false, false}));
+  EXPECT_EQ(blinkPhaseAt(458), (BlinkPhase{true, true}));
+  EXPECT_EQ(millisecondsToNextBlink(0), 115);
+  EXPECT_EQ(millisecondsToNextBlink(115), 114);
+}
+
+}  // namespace

@@ -1,0 +1,243 @@
+// The picture that the window must show, for the end-to-end tests: runs the
+// real program headless with the keys that the test typed into the window,
+// renders the model through the window's own rendering and scaling, and
+// compares that with a screenshot of the window.
+//
+//   window_reference compare SHOT.ppm [--save EXPECTED.ppm] STEP...
+//   window_reference colours SHOT.ppm
+//
+// A STEP is text:CHARACTERS, enter, space or idle:N (N more empty polls of
+// the keyboard before the next step). The screenshot is a binary PPM of the
+// whole window.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "figure/figure.h"
+#include "graphics/display_adapter.h"
+#include "graphics/screen.h"
+#include "platform/window/picture.h"
+#include "runtime/machine.h"
+#include "runtime/program_end.h"
+
+namespace {
+
+using platform::window::Argb;
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<Argb> pixels;
+};
+
+bool readPpm(const std::string& path, Image& image) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  in >> magic;
+  if (magic != "P6") return false;
+  int values[3];
+  for (int& value : values) {
+    in >> std::ws;
+    while (in.peek() == '#') {
+      std::string comment;
+      std::getline(in, comment);
+      in >> std::ws;
+    }
+    in >> value;
+  }
+  in.get();
+  if (!in || values[2] != 255) return false;
+  image.width = values[0];
+  image.height = values[1];
+  std::vector<unsigned char> bytes(static_cast<std::size_t>(image.width) * image.height * 3);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!in) return false;
+  image.pixels.resize(bytes.size() / 3);
+  for (std::size_t i = 0; i < image.pixels.size(); ++i)
+    image.pixels[i] = platform::window::argb(bytes[3 * i], bytes[3 * i + 1], bytes[3 * i + 2]);
+  return true;
+}
+
+void writePpm(const std::string& path, const Image& image) {
+  std::ofstream out(path, std::ios::binary);
+  out << "P6\n" << image.width << ' ' << image.height << "\n255\n";
+  for (Argb p : image.pixels) {
+    char rgb[3] = {static_cast<char>(p >> 16), static_cast<char>(p >> 8), static_cast<char>(p)};
+    out.write(rgb, 3);
+  }
+}
+
+struct Stop {};
+
+// Runs the program until the steps are used up.
+bool runSteps(const std::vector<std::string>& steps) {
+  std::deque<runtime::KeyCode> keys;
+  std::deque<long> idles;  // idle polls before each key; -1 ends
+  long pendingIdle = 0;
+  for (const std::string& step : steps) {
+    if (step.rfind("text:", 0) == 0) {
+      for (char ch : step.substr(5)) {
+        keys.push_back(runtime::KeyCode{static_cast<std::uint8_t>(ch), 0});
+        idles.push_back(pendingIdle);
+        pendingIdle = 0;
+      }
+    } else if (step == "enter" || step == "space") {
+      keys.push_back(step == "enter" ? runtime::KeyCode{13, 28} : runtime::KeyCode{32, 57});
+      idles.push_back(pendingIdle);
+      pendingIdle = 0;
+    } else if (step.rfind("idle:", 0) == 0) {
+      pendingIdle += std::atol(step.c_str() + 5);
+    } else {
+      std::cerr << "window_reference: unknown step " << step << '\n';
+      return false;
+    }
+  }
+  long finalIdle = pendingIdle;
+
+  runtime::os::setStandardStreamsForTest(true, true);
+  runtime::keyboard().setIdleHandler([&] {
+    if (!keys.empty()) {
+      if (idles.front()-- > 0) return;
+      idles.pop_front();
+      runtime::keyboard().pushKey(keys.front());
+      keys.pop_front();
+      return;
+    }
+    if (finalIdle-- > 0) return;
+    throw Stop{};
+  });
+  try {
+    runtime::setFloatingPointEnvironment();
+    runtime::recordStartState();
+    graphics::adoptStartupMode();
+    figure::runFigureProgram();
+  } catch (const Stop&) {
+    return true;
+  } catch (const runtime::ProgramExit&) {
+    return true;
+  }
+  return true;
+}
+
+// The whole window: black round the letterboxed picture.
+Image windowImage(const platform::window::Picture& picture, int width, int height) {
+  Image image;
+  image.width = width;
+  image.height = height;
+  image.pixels.assign(static_cast<std::size_t>(width) * height, platform::window::argb(0, 0, 0));
+  platform::window::Rect r = platform::window::fitFourByThree(width, height);
+  platform::window::Scaler scaler;
+  scaler.scale(picture, r.width, r.height, &image.pixels[static_cast<std::size_t>(r.y) * width + r.x], width);
+  return image;
+}
+
+long countDifferences(const Image& a, const Image& b, int& firstX, int& firstY) {
+  long count = 0;
+  firstX = firstY = -1;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) {
+      std::size_t i = static_cast<std::size_t>(y) * a.width + x;
+      if ((a.pixels[i] & 0xFFFFFF) == (b.pixels[i] & 0xFFFFFF)) continue;
+      if (count++ == 0) {
+        firstX = x;
+        firstY = y;
+      }
+    }
+  return count;
+}
+
+int compare(const std::string& shotPath, const std::string& savePath, const std::vector<std::string>& steps) {
+  Image shot;
+  if (!readPpm(shotPath, shot)) {
+    std::cerr << "window_reference: cannot read " << shotPath << '\n';
+    return 2;
+  }
+  if (!runSteps(steps)) return 2;
+  auto snapshot = std::make_unique<graphics::DisplaySnapshot>();
+  graphics::display().snapshot(*snapshot);
+
+  // The moments the window may have caught: the blink phases of the text
+  // mode; in the drawing, the figure in whichever of its colours is current.
+  std::vector<std::unique_ptr<graphics::DisplaySnapshot>> candidates;
+  std::vector<platform::window::BlinkPhase> phases;
+  if (snapshot->biosMode == graphics::biosGraphics256) {
+    for (int colour = 16; colour <= 33; ++colour) {
+      auto variant = std::make_unique<graphics::DisplaySnapshot>(*snapshot);
+      for (auto& p : variant->pixels)
+        if (p >= 16 && p <= 33) p = static_cast<std::uint8_t>(colour);
+      candidates.push_back(std::move(variant));
+      phases.push_back({});
+    }
+  } else {
+    for (bool cursor : {true, false})
+      for (bool text : {true, false}) {
+        candidates.push_back(std::make_unique<graphics::DisplaySnapshot>(*snapshot));
+        phases.push_back({cursor, text});
+      }
+  }
+
+  long best = -1;
+  Image bestImage;
+  int bestX = -1, bestY = -1;
+  platform::window::Picture picture;
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    platform::window::renderPicture(*candidates[i], phases[i], picture);
+    Image expected = windowImage(picture, shot.width, shot.height);
+    int x, y;
+    long differences = countDifferences(expected, shot, x, y);
+    if (best < 0 || differences < best) {
+      best = differences;
+      bestImage = std::move(expected);
+      bestX = x;
+      bestY = y;
+    }
+  }
+  if (!savePath.empty()) writePpm(savePath, bestImage);
+  if (best == 0) {
+    std::cout << "window_reference: all " << shot.pixels.size() << " pixels match (" << shot.width << 'x'
+              << shot.height << ")\n";
+    return 0;
+  }
+  std::cout << "window_reference: " << best << " of " << shot.pixels.size() << " pixels differ, first at (" << bestX
+            << ", " << bestY << ")\n";
+  return 1;
+}
+
+int colours(const std::string& shotPath) {
+  Image shot;
+  if (!readPpm(shotPath, shot)) {
+    std::cerr << "window_reference: cannot read " << shotPath << '\n';
+    return 2;
+  }
+  std::map<Argb, long> counts;
+  for (Argb p : shot.pixels) ++counts[p & 0xFFFFFF];
+  for (auto [colour, count] : counts)
+    std::cout << (colour >> 16 & 0xFF) << ',' << (colour >> 8 & 0xFF) << ',' << (colour & 0xFF) << ' ' << count
+              << '\n';
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() >= 2 && args[0] == "colours") return colours(args[1]);
+  if (args.size() >= 2 && args[0] == "compare") {
+    std::string save;
+    std::size_t next = 2;
+    if (args.size() >= 4 && args[2] == "--save") {
+      save = args[3];
+      next = 4;
+    }
+    return compare(args[1], save, std::vector<std::string>(args.begin() + static_cast<long>(next), args.end()));
+  }
+  std::cerr << "usage: window_reference compare SHOT.ppm [--save EXPECTED.ppm] STEP...\n"
+               "       window_reference colours SHOT.ppm\n";
+  return 2;
+}
