@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <vector>
 
 #include "graphics/display_adapter.h"
@@ -59,14 +60,15 @@ void silenceAlsa() {
 }
 
 // Video drivers that give a window on a desktop; a bare console's frame
-// buffer is left to the terminal front end.
+// buffer is left to the terminal front end. (A driver named in SDL's own
+// environment variable still wins over these hints.)
 bool initialiseVideo() {
-  if (SDL_getenv("SDL_VIDEODRIVER")) return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-  for (const char* driver : {"x11", "wayland"}) {
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
-  }
-  return false;
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+  // The Wayland library reports a missing compositor on standard error.
+  if (!SDL_getenv("WAYLAND_DISPLAY")) return false;
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
+  return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 
 class SdlWindowFrontEnd final : public WindowFrontEnd {
@@ -381,6 +383,15 @@ std::unique_ptr<WindowFrontEnd> openWindow() {
 
 }  // namespace window
 
-std::unique_ptr<FrontEnd> openWindowFrontEnd() { return window::openWindow(); }
+std::unique_ptr<FrontEnd> openWindowFrontEnd() {
+  // Without a display to talk to, SDL would try each of its video drivers
+  // and complain on standard error; the terminal is the answer then.
+  auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+  };
+  if (!set("DISPLAY") && !set("WAYLAND_DISPLAY")) return nullptr;
+  return window::openWindow();
+}
 
 }  // namespace platform
