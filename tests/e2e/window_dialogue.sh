@@ -24,14 +24,20 @@ press alt+Return
 wait_geometry 1280x960
 expect_picture "back in the window"
 
-type_text 1
+# Editing keys through the window's key translation: "21", Left, Backspace
+# leave "1"; End, Alt+X (refused with the bell) and F1 (ignored) change
+# nothing; Ins shows the insert cursor.
+type_text 21
+press Left BackSpace End alt+x F1 Insert
+steps=(text:21 key:0,75 key:8,14 key:0,79 key:0,45 key:0,59 key:0,82)
+expect_picture "a ratio edited with the line editor's keys" "${steps[@]}"
 press Return
 type_text 90
 press Return
 type_text s
 type_text 32767
 press Return
-steps=(text:1 enter text:90 enter text:s text:32767 enter)
+steps+=(enter text:90 enter text:s text:32767 enter)
 expect_picture "period confirmed, waiting for the start key" "${steps[@]}"
 
 press space

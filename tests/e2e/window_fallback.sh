@@ -3,9 +3,18 @@
 # DISPLAY unset, or naming a display that does not answer.
 source "$(dirname "${BASH_SOURCE[0]}")/window_helpers.bash"
 
-socket="lissajous-window-fallback-$$"
-tmux_() { tmux -u -L "$socket" -f /dev/null "$@"; }
-trap 'tmux_ kill-server 2>/dev/null || true; cleanup' EXIT
+# A tmux server of its own for each run.
+runs=0
+socket() { echo "lissajous-window-fallback-$$-$runs"; }
+tmux_() { tmux -u -L "$(socket)" -f /dev/null "$@"; }
+end_runs() {
+  while [ $runs -gt 0 ]; do
+    tmux_ kill-server 2>/dev/null || true
+    rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$(socket)"
+    runs=$((runs - 1))
+  done
+}
+trap 'end_runs; cleanup' EXIT
 
 pane_shows() { tmux_ capture-pane -p >"$work/screen" 2>/dev/null && grep -qF -- "$1" "$work/screen"; }
 
@@ -16,11 +25,11 @@ run_in_terminal() {
   shift
   rm -f "$work/status" "$work/screen"
   cat >"$work/wrapper" <<WRAPPER
-env -u WAYLAND_DISPLAY $* LANG=C.UTF-8 "$binary" 2>"$work/stderr" && status=0 || status=\$?
+env -u WAYLAND_DISPLAY $* LANG=C.UTF-8 LSAN_OPTIONS="$LSAN_OPTIONS" "$binary" 2>"$work/stderr" && status=0 || status=\$?
 echo \$status >"$work/status"
 exec sleep 600
 WRAPPER
-  tmux_ kill-server 2>/dev/null || true
+  runs=$((runs + 1))
   tmux_ new-session -d -x 80 -y 25 "sh $work/wrapper"
   poll "$what: the title in the terminal" pane_shows "**  LISSAJOUS FIGURES  **"
   poll "$what: the ratio prompt in the terminal" pane_shows "Frequency Ratio (Vert/Hor) = ?"

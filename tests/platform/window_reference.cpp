@@ -6,9 +6,10 @@
 //   window_reference compare SHOT.ppm [--save EXPECTED.ppm] STEP...
 //   window_reference colours SHOT.ppm
 //
-// A STEP is text:CHARACTERS, enter, space or idle:N (N more empty polls of
-// the keyboard before the next step). The screenshot is a binary PPM of the
+// A STEP is text:CHARACTERS, enter, space, key:CHARACTER,SCAN (one key code)
+// or idle:N (N more empty polls of the keyboard before the next step). The screenshot is a binary PPM of the
 // whole window.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -87,8 +88,18 @@ bool runSteps(const std::vector<std::string>& steps) {
         idles.push_back(pendingIdle);
         pendingIdle = 0;
       }
-    } else if (step == "enter" || step == "space") {
-      keys.push_back(step == "enter" ? runtime::KeyCode{13, 28} : runtime::KeyCode{32, 57});
+    } else if (step == "enter" || step == "space" || step.rfind("key:", 0) == 0) {
+      runtime::KeyCode code{13, 28};
+      if (step == "space") code = {32, 57};
+      if (step[0] == 'k') {
+        unsigned character = 0, scan = 0;
+        if (std::sscanf(step.c_str(), "key:%u,%u", &character, &scan) != 2 || character > 255 || scan > 255) {
+          std::cerr << "window_reference: bad step " << step << '\n';
+          return false;
+        }
+        code = {static_cast<std::uint8_t>(character), static_cast<std::uint8_t>(scan)};
+      }
+      keys.push_back(code);
       idles.push_back(pendingIdle);
       pendingIdle = 0;
     } else if (step.rfind("idle:", 0) == 0) {
@@ -98,7 +109,9 @@ bool runSteps(const std::vector<std::string>& steps) {
       return false;
     }
   }
-  long finalIdle = pendingIdle;
+  // A line being typed takes its last characters in when it finds no key
+  // after them: let the program see the keyboard empty before stopping it.
+  long finalIdle = std::max(pendingIdle, 2L);
 
   runtime::os::setStandardStreamsForTest(true, true);
   runtime::keyboard().setIdleHandler([&] {

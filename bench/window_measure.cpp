@@ -1,0 +1,79 @@
+// Measures the window front end on a real display (Xvfb will do): the
+// frames it presents per second while the figure is drawn at full speed,
+// the program thread's segment rate with the window beside it against the
+// same drawing headless, the time from start to the first frame, and the
+// peak memory. Not a benchmark of the usual kind: it prints its figures.
+//
+//   window_measure [SECONDS]
+#include <sys/resource.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "bench_support.h"
+#include "platform/window/window_front_end.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Segments drawn per second at U for `seconds`.
+double drawAtFullSpeed(double seconds) {
+  bench::prepareFigure(1.0f, 90.0f, 32767);
+  long segments = 0;
+  Clock::time_point start{};
+  bench::drawUntilStopped('U', [&] {
+    if (segments++ == 0) start = Clock::now();
+    // Look at the clock only now and then: it costs more than a segment.
+    if (segments % 4096 == 0 && std::chrono::duration<double>(Clock::now() - start).count() >= seconds)
+      throw bench::StopDrawing{};
+  });
+  return static_cast<double>(segments) / std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto processStart = Clock::now();
+  const double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
+
+  auto frontEnd = platform::window::openWindow();
+  if (!frontEnd) {
+    std::fputs("window_measure: no graphical display\n", stderr);
+    return 2;
+  }
+  std::atomic<bool> done{false};
+  double windowedRate = 0;
+  std::thread program([&] {
+    windowedRate = drawAtFullSpeed(seconds);
+    done.store(true, std::memory_order_release);
+  });
+  frontEnd->run(done);
+  const auto runEnd = Clock::now();
+  program.join();
+  const std::uint64_t frames = frontEnd->framesPresented();
+  const auto firstFrame = frontEnd->firstFrameTime();
+  frontEnd->shutDown();
+
+  // Headless, before and after the window is gone, on the same thread kind.
+  double headless = 0;
+  for (int i = 0; i < 2; ++i) {
+    std::thread alone([&] { headless += drawAtFullSpeed(seconds) / 2; });
+    alone.join();
+  }
+
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  double startup = firstFrame ? std::chrono::duration<double, std::milli>(*firstFrame - processStart).count() : -1;
+  double shown = firstFrame ? std::chrono::duration<double>(runEnd - *firstFrame).count() : 0;
+  std::printf("start-up to the first frame: %.1f ms\n", startup);
+  std::printf("frames presented while drawing at U: %.1f per second (%llu in %.2f s)\n",
+              shown > 0 ? static_cast<double>(frames) / shown : 0.0, static_cast<unsigned long long>(frames), shown);
+  std::printf("segments per second at U: %.0f with the window, %.0f headless (%.1f%%)\n", windowedRate, headless,
+              headless > 0 ? 100.0 * windowedRate / headless : 0.0);
+  std::printf("peak memory (resident): %ld KiB\n", usage.ru_maxrss);
+  return 0;
+}
