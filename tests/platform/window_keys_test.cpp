@@ -241,6 +241,20 @@ TEST(WindowKeys, HeldKeyRepeatsAtTheOldRate) {
   EXPECT_EQ(translator.millisecondsToRepeat(5000), -1);
 }
 
+TEST(WindowKeys, TextWithoutAKeyPressDoesNotRepeat) {
+  KeyTranslator translator;
+  std::vector<KeyCode> keys;
+  translator.handle(down(SDL_SCANCODE_A, 'a'), 0, keys);
+  translator.handle(text("a"), 0, keys);
+  translator.endOfEvents(keys);
+  translator.handle(up(SDL_SCANCODE_A, 'a'), 10, keys);
+  // An input method commits later, with no key of its own.
+  translator.handle(text("b"), 20, keys);
+  translator.endOfEvents(keys);
+  translator.repeat(5000, keys);
+  EXPECT_EQ(describe(keys), describe({{97, 30}, {98, 0}}));
+}
+
 TEST(WindowKeys, LosingFocusStopsTheRepeat) {
   KeyTranslator translator;
   std::vector<KeyCode> keys;

@@ -255,9 +255,10 @@ KeyTranslator::Request KeyTranslator::handle(const SDL_Event& event, std::uint32
   return request;
 }
 
-void KeyTranslator::deliver(KeyCode code, std::vector<KeyCode>& keys) {
+void KeyTranslator::deliver(KeyCode code, std::vector<KeyCode>& keys, bool fromKeyPress) {
   keys.push_back(code);
-  held_ = true;
+  // Text typed without a key press here (an input method) does not repeat.
+  held_ = fromKeyPress;
   heldScancode_ = lastScancode_;
   heldCode_ = code;
   nextRepeatMs_ = lastPressMs_ + repeatDelayMs;
@@ -301,6 +302,7 @@ void KeyTranslator::keyDown(const SDL_KeyboardEvent& event, std::uint32_t nowMs,
     code = controlKey(s, event.keysym.sym);
   } else if (givesText(s, ((mod & KMOD_NUM) != 0) != shift)) {
     ignoreText_ = false;
+    textOfKeyPress_ = true;
     if (altGr) {
       if (auto alt = altKey(s)) {
         altPending_ = true;
@@ -341,11 +343,12 @@ void KeyTranslator::text(const char* utf8, std::vector<KeyCode>& keys) {
       return;
     }
   }
-  std::uint8_t scan = points.size() == 1 ? pcScanCode(lastScancode_) : 0;
+  const bool ofKeyPress = textOfKeyPress_ && points.size() == 1;
+  std::uint8_t scan = ofKeyPress ? pcScanCode(lastScancode_) : 0;
   for (char32_t point : points) {
     int code = graphics::unicodeToPc(point);
     // Codes below 32 are the control keys' own; text cannot stand for them.
-    if (code >= 32) deliver(KeyCode{static_cast<std::uint8_t>(code), scan}, keys);
+    if (code >= 32) deliver(KeyCode{static_cast<std::uint8_t>(code), scan}, keys, ofKeyPress);
   }
 }
 
@@ -353,6 +356,7 @@ void KeyTranslator::endOfEvents(std::vector<KeyCode>& keys) {
   // A key's text comes with it; later text is typed without a key (an
   // input method, a compose sequence).
   ignoreText_ = false;
+  textOfKeyPress_ = false;
   if (!altPending_) return;
   altPending_ = false;
   deliver(pendingAltCode_, keys);
@@ -378,6 +382,7 @@ void KeyTranslator::reset() {
   altDigits_ = 0;
   altValue_ = 0;
   ignoreText_ = false;
+  textOfKeyPress_ = false;
 }
 
 }  // namespace platform::window

@@ -39,10 +39,12 @@ class KeyTranslator {
                Request& request);
   void keyUp(const SDL_KeyboardEvent& key, std::vector<runtime::KeyCode>& keys);
   void text(const char* utf8, std::vector<runtime::KeyCode>& keys);
-  void deliver(runtime::KeyCode code, std::vector<runtime::KeyCode>& keys);
+  void deliver(runtime::KeyCode code, std::vector<runtime::KeyCode>& keys, bool fromKeyPress = true);
 
   // The text of the latest key press is not wanted (its key gave the code).
   bool ignoreText_ = false;
+  // The latest key press expects its character from a text event.
+  bool textOfKeyPress_ = false;
   // The key press that text is expected for.
   SDL_Scancode lastScancode_ = SDL_SCANCODE_UNKNOWN;
   std::uint32_t lastPressMs_ = 0;
