@@ -16,7 +16,7 @@ wm_pid=
 program_pid=
 runner_pid=
 
-for tool in Xvfb evilwm xdotool import tmux; do
+for tool in Xvfb evilwm xprop xdotool import tmux; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed" >&2; exit 1; }
 done
 for tool in "$reference" "$close_tool"; do
@@ -71,10 +71,14 @@ start_xvfb() {
   poll "Xvfb start" test -s "$work/display"
   export DISPLAY=:$(head -n1 "$work/display")
   unset WAYLAND_DISPLAY
-  # A small window manager: full screen is a request to it.
+  # A small window manager: full screen is a request to it. It must be up
+  # before the window is: one that takes over a window just being mapped
+  # makes SDL's own focus call fail.
   evilwm >"$work/wm.log" 2>&1 &
   wm_pid=$!
+  poll "the window manager" wm_running
 }
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
 
 start_program() {
   (
