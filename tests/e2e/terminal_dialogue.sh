@@ -22,8 +22,12 @@ until [ "$(tr -cd '\a' <"$work/output" | wc -c)" -gt "$bells_before" ]; do
   [ $SECONDS -ge $deadline ] && fail "no bell for a wrong choice key"
   sleep 0.1
 done
-screen >/dev/null
-! grep -qF "(S)et  or  (A)utomatic  ?" "$work/screen" || fail "the question was not cleared"
+# The bell and the cleared rows may reach the terminal in different frames.
+deadline=$((SECONDS + timeout_seconds))
+while screen >/dev/null && grep -qF "(S)et  or  (A)utomatic  ?" "$work/screen"; do
+  [ $SECONDS -ge $deadline ] && fail "the question was not cleared"
+  sleep 0.1
+done
 
 type_text s
 wait_for "Color Change Cycle Period = ?"
