@@ -1,6 +1,7 @@
 #include "program_fixture.h"
 
 #include "console/console.h"
+#include "console/line_input.h"
 #include "figure/figure.h"
 #include "graphics/screen.h"
 #include "runtime/program_end.h"
@@ -13,6 +14,7 @@ void ProgramFixture::SetUp() {
   runtime::resetProgramEnd();
   runtime::setFloatingPointEnvironment();
   graphics::resetScreenForTest();
+  console::resetLineInputForTest();
   figure::resetFigureState();
   bellsAtStart_ = runtime::os::bellCount();
   runtime::os::setClock([this] {
