@@ -476,23 +476,39 @@ void inputNumber(std::int16_t& target, const AcceptedRange* range) {
   inputInto(target, NumberKind::Int16, range);
 }
 
-std::string pollKey() {
-  if (!runtime::os::standardInputIsConsole()) return pollRedirectedKey();
+// A key is waiting (or a redirected input is read): what pollKey gives.
+void detail::takeWaitingKey(std::string& key) {
+  if (!runtime::os::standardInputIsConsole()) {
+    key = pollRedirectedKey();
+    return;
+  }
   runtime::KeyboardService& keys = runtime::keyboard();
   for (;;) {
-    if (!keys.hasKey()) return {};
-    KeyCode key = normalise(keys.readKey());
-    if (isBreakKey(key)) continue;  // the test is made again
-    if (!isExtended(key)) return std::string(1, static_cast<char>(key.character));
-    if (!isKnownExtendedScan(key.scan)) return {};
-    return std::string{'\0', static_cast<char>(key.scan)};
+    KeyCode code = normalise(keys.readKey());
+    if (isBreakKey(code)) {
+      // The test is made again.
+      if (keys.hasKey()) continue;
+      key.clear();
+    } else if (!isExtended(code)) {
+      key.assign(1, static_cast<char>(code.character));
+    } else if (isKnownExtendedScan(code.scan)) {
+      key.assign({'\0', static_cast<char>(code.scan)});
+    } else {
+      key.clear();
+    }
+    return;
   }
+}
+
+std::string pollKey() {
+  std::string key;
+  pollKey(key);
+  return key;
 }
 
 std::string toUpperText(std::string_view text) {
   std::string upper(text);
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  makeUpperCase(upper);
   return upper;
 }
 

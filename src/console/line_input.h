@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "graphics/display_adapter.h"
+#include "runtime/machine.h"
 #include "runtime/numbers.h"
 
 namespace console {
@@ -28,7 +30,27 @@ void inputNumber(std::int16_t& target, const AcceptedRange* range = nullptr);
 // key, two (0 and the scan code) for a known extended key. Texts of at most
 // two characters never allocate.
 std::string pollKey();
+namespace detail {
+void takeWaitingKey(std::string& key);
+}  // namespace detail
+// The same into `key`, whose buffer is reused. Inline: the drawing polls
+// after every segment and nearly always finds nothing.
+inline void pollKey(std::string& key) {
+  // Key polling is where a program that only waits for a key spends its
+  // time, so a front end that asked for the picture gets it here.
+  graphics::display().publishIfWanted();
+  if (runtime::os::standardInputIsConsole() && !runtime::keyboard().hasKey()) {
+    key.clear();
+    return;
+  }
+  detail::takeWaitingKey(key);
+}
 std::string toUpperText(std::string_view text);
+// toUpperText in place.
+inline void makeUpperCase(std::string& text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+}
 void beep();
 
 // One line being edited.

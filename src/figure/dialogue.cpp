@@ -12,8 +12,6 @@ namespace {
 
 using console::PrintSeparator;
 
-FigureState figureState;
-
 void blankLine() { console::printString("", PrintSeparator::EndOfLine); }
 // An empty item with a comma moves to the next print zone (column 15).
 void zoneStep() { console::printString("", PrintSeparator::Comma); }
@@ -28,7 +26,7 @@ static_assert(credit.size() == 23 && credit.substr(0, 2) == "  " && credit[2] !=
 
 const std::string_view creditLine = credit;
 
-FigureState& state() { return figureState; }
+FigureState figureState;
 void resetFigureState() { figureState = FigureState{}; }
 
 void runFigureProgram() {

@@ -57,22 +57,19 @@ void printStatusRows(const FigureSettings& settings) {
 void drawSegment(FigureState& st) {
   const FigureSettings& settings = st.settings;
   runtime::markCallSite();
-  st.verticalPhase = runtime::toDouble(Working{st.verticalPhase} + Working{settings.frequencyRatio});
+  runtime::addToDouble(st.verticalPhase, Working{settings.frequencyRatio});
   // Strictly above: a phase of exactly 360 uses the table's last entry.
   if (st.verticalPhase > 360.0) {
     recalibrateDelay();
     runtime::markCallSite();
-    st.verticalPhase = runtime::toDouble(Working{st.verticalPhase} + Working{-360.0});
+    runtime::addToDouble(st.verticalPhase, Working{-360.0});
   }
   runtime::Single y = phaseSine(st);
   runtime::markCallSite();
   graphics::drawLineTo(st.sineTable[static_cast<std::size_t>(st.horizontalDegree)], y, st.drawColor);
   // Polled now, acted on after the wait: a new speed starts with the next segment.
-  std::string key = console::pollKey();
-  if (key.empty())
-    st.hotKey.clear();  // the common case: nothing to upper-case
-  else
-    st.hotKey = console::toUpperText(key);
+  console::pollKey(st.hotKey);
+  console::makeUpperCase(st.hotKey);
   delaySegment();
   applyHotKey(st.hotKey);
 }

@@ -44,7 +44,10 @@ struct FigureState {
   std::array<std::int16_t, 19> colorOrder{};
 };
 
-FigureState& state();
+// A plain global, so that the drawing loop's speed control reaches it
+// without a call.
+extern FigureState figureState;
+inline FigureState& state() { return figureState; }
 void resetFigureState();  // tests run the program many times
 
 [[noreturn]] void runFigureProgram();
@@ -65,8 +68,17 @@ void setUpPalette();
 
 [[noreturn]] void drawFigures();
 void recalibrateDelay();
-void delaySegment();
-void applyHotKey(const std::string& hotKey);
+// Both run after every segment: what they do when there is nothing to do
+// (speed U, no key) is inline.
+void countDelayTurns();               // the wait of delaySegment
+void applyHotKeyCharacter(char key);  // applyHotKey for a one-character text
+inline void delaySegment() {
+  if (state().targetCycleSeconds > 0.0f) countDelayTurns();
+}
+inline void applyHotKey(const std::string& hotKey) {
+  // Every hot key is one character.
+  if (hotKey.size() == 1) applyHotKeyCharacter(hotKey[0]);
+}
 
 // The credit line under the title (23 characters, two leading blanks).
 extern const std::string_view creditLine;

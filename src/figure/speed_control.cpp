@@ -38,9 +38,8 @@ void recalibrateDelay() {
   }
 }
 
-void delaySegment() {
+void countDelayTurns() {
   FigureState& st = state();
-  if (!(st.targetCycleSeconds > 0.0f)) return;
   runtime::markCallSite();
   st.delayCount = runtime::roundToLong(Working{st.delayFactor});
   const std::int32_t count = st.delayCount;
@@ -54,20 +53,15 @@ void delaySegment() {
   st.delayTurnsTotal += turns;
 }
 
-void applyHotKey(const std::string& hotKey) {
-  // Every hot key is one character; most segments bring none.
-  if (hotKey.size() != 1) return;
+void applyHotKeyCharacter(char key) {
   FigureState& st = state();
-  if (hotKey == "U") {
-    st.targetCycleSeconds = 0.0f;
-  } else if (hotKey == "F") {
-    st.targetCycleSeconds = 0.1f;
-  } else if (hotKey == "M") {
-    st.targetCycleSeconds = 0.5f;
-  } else if (hotKey == "S") {
-    st.targetCycleSeconds = 4.0f;
-  } else if (hotKey == "E") {
-    runtime::endProgram();
+  switch (key) {
+    case 'U': st.targetCycleSeconds = 0.0f; break;
+    case 'F': st.targetCycleSeconds = 0.1f; break;
+    case 'M': st.targetCycleSeconds = 0.5f; break;
+    case 'S': st.targetCycleSeconds = 4.0f; break;
+    case 'E': runtime::endProgram();
+    default: break;  // any other key, an extended one included, does nothing
   }
 }
 

@@ -1,14 +1,18 @@
 // The display adapter: an in-memory model of the colour display that the
 // program draws on (text cells, the 320x200 frame buffer, the colour
 // registers, the hardware cursor). The program thread writes it through the
-// operations below; a front end on another thread reads it. Every field is
-// an atomic with relaxed order, and the change counter is published with
-// release order, so readers see consistent pictures without locks.
+// operations below, as plain memory: the drawing stores every pixel and
+// every glyph line through here, and must not pay for atomics. A front end
+// on another thread sees a copy instead, which the program thread hands over
+// under a lock when the front end has asked for a frame (checked at each
+// change) and before it waits for a key.
 #pragma once
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 namespace graphics {
 
@@ -61,13 +65,17 @@ constexpr std::uint8_t intensity8(std::uint8_t v6) {
 // The colour of a text-palette value (the 6-bit rgbRGB form).
 Rgb6 textPaletteColor(std::uint8_t value);
 
+// Set on a thread once it has changed the display: that thread (the
+// program's, or a test's) reads the display itself; any other gets the copy.
+inline thread_local bool displayWrittenHere = false;
+
 class DisplayAdapter {
  public:
   DisplayAdapter();
 
   // --- program thread ---
-  std::uint8_t biosMode() const { return mode_.load(std::memory_order_relaxed); }
-  int columns() const { return columns_.load(std::memory_order_relaxed); }
+  std::uint8_t biosMode() const { return mode_.load(std::memory_order_relaxed); }  // also any thread
+  int columns() const { return columns_; }
   int rows() const { return textRowCount; }
 
   // Sets the mode and clears its picture memory: blanks in attribute 7 for
@@ -75,10 +83,10 @@ class DisplayAdapter {
   void setMode(std::uint8_t biosMode);
 
   void setCursorPosition(int row, int column);  // 0-based
-  int cursorRow() const { return cursorRow_.load(std::memory_order_relaxed); }
-  int cursorColumn() const { return cursorColumn_.load(std::memory_order_relaxed); }
+  int cursorRow() const { return cursorRow_; }
+  int cursorColumn() const { return cursorColumn_; }
   void setCursorShape(CursorShape shape);
-  CursorShape cursorShape() const;
+  CursorShape cursorShape() const { return cursorShape_; }
 
   // Rows top..bottom, columns left..right (0-based, inclusive) move up by
   // `lines`; the vacated rows become blanks in `fill` (pixels in 13h).
@@ -97,44 +105,66 @@ class DisplayAdapter {
 
   // Direct text picture memory (B800h): one cell.
   void putCell(int row, int column, std::uint8_t ch, std::uint8_t attribute);
-  std::uint8_t cellCharacter(int row, int column) const;
-  std::uint8_t cellAttribute(int row, int column) const;
+  std::uint8_t cellCharacter(int row, int column) const { return characters_[cellIndex(row, column)]; }
+  std::uint8_t cellAttribute(int row, int column) const { return attributes_[cellIndex(row, column)]; }
 
   void setTextPalette(const std::array<std::uint8_t, 16>& values, std::uint8_t overscan);
   void setPaletteRegister(int index, Rgb6 color);
   void setPaletteBlock(int first, int count, const Rgb6* colors);
-  Rgb6 paletteRegister(int index) const;
+  Rgb6 paletteRegister(int index) const { return palette_[index & 0xFF]; }
 
   // Direct graphics picture memory (A000h). Writers call markChanged() once
   // after a batch of stores.
-  void storePixel(int offset, std::uint8_t attribute) {
-    pixels_[offset].store(attribute, std::memory_order_relaxed);
-  }
-  std::uint8_t pixel(int x, int y) const {
-    return pixels_[y * pixelWidth + x].load(std::memory_order_relaxed);
-  }
+  void storePixel(std::ptrdiff_t offset, std::uint8_t attribute) { pixels_[offset] = attribute; }
+  std::uint8_t pixel(int x, int y) const { return pixels_[y * pixelWidth + x]; }
   void markChanged() {
-    version_.store(version_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    ++changes_;
+    displayWrittenHere = true;
+    if (frameWanted_.load(std::memory_order_relaxed)) [[unlikely]]
+      publish(false);
   }
 
-  // --- any thread ---
-  std::uint32_t version() const { return version_.load(std::memory_order_acquire); }
+  // Hands a front end the picture it asked for; cheap when nobody asked.
+  void publishIfWanted() {
+    if (frameWanted_.load(std::memory_order_relaxed)) [[unlikely]]
+      publish(false);
+  }
+  // Before the program thread waits: the front end then has the picture as
+  // it stands, whenever it asks during the wait.
+  void publishPending() {
+    if (publishedChanges_ != changes_) publish(true);
+  }
+
+  // --- any thread (front ends) ---
+  // The number of the picture that snapshot() gives; asking for it also
+  // asks the program thread for a fresh one.
+  std::uint32_t version() const;
   void snapshot(DisplaySnapshot& out) const;
 
  private:
+  static constexpr int cellIndex(int row, int column) { return row * maxTextColumns + column; }
   void drawGlyph(int row, int column, std::uint8_t ch, std::uint8_t attribute);
+  void copyPicture(DisplaySnapshot& out) const;
+  void publish(bool wait);
 
   std::atomic<std::uint8_t> mode_{biosText80};
-  std::atomic<int> columns_{80};
-  std::atomic<int> cursorRow_{0};
-  std::atomic<int> cursorColumn_{0};
-  std::atomic<std::uint16_t> cursorShape_{0x0607};
-  std::array<std::atomic<std::uint8_t>, maxTextColumns * textRowCount> characters_;
-  std::array<std::atomic<std::uint8_t>, maxTextColumns * textRowCount> attributes_;
-  std::array<std::atomic<std::uint8_t>, frameBufferSize> pixels_;
-  std::array<std::atomic<std::uint32_t>, 256> palette_;
-  std::array<std::atomic<std::uint8_t>, 16> textPalette_;
-  std::atomic<std::uint32_t> version_{0};
+  int columns_ = 80;
+  int cursorRow_ = 0;
+  int cursorColumn_ = 0;
+  CursorShape cursorShape_{};
+  std::array<std::uint8_t, maxTextColumns * textRowCount> characters_;
+  std::array<std::uint8_t, maxTextColumns * textRowCount> attributes_;
+  std::array<std::uint8_t, frameBufferSize> pixels_;
+  std::array<Rgb6, 256> palette_{};
+  std::array<std::uint8_t, 16> textPalette_;
+  std::uint32_t changes_ = 0;
+  std::uint32_t publishedChanges_ = 0;
+
+  // Shared with the front ends.
+  mutable std::atomic<bool> frameWanted_{false};
+  std::atomic<std::uint32_t> publishedVersion_{0};
+  mutable std::mutex publishLock_;
+  DisplaySnapshot published_;  // under publishLock_
 };
 
 // The one display of the run. A plain global (not a function-local static)

@@ -146,6 +146,7 @@ int outCode(const PixelPoint& p) {
     if (used) restoreStartupMode();
   });
   runtime::os::setConsoleOutput([](std::uint8_t ch) { display().writeTeletype(ch); });
+  runtime::os::setBeforeWait([] { display().publishPending(); });
   return true;
 }();
 
@@ -284,20 +285,28 @@ void setWorldWindow(runtime::Single x1, runtime::Single y1, runtime::Single x2, 
   computeScales();
 }
 
+namespace {
+
 // In double precision, which the mapping needs at the least: the drawing
-// maps two points per segment, and SSE arithmetic is much cheaper than x87.
-PixelPoint mapWorldToPixel(runtime::Single x, runtime::Single y) {
+// maps a point per segment, and SSE arithmetic is much cheaper than x87.
+// Each axis on its own and inline, because drawLineTo runs them once per
+// segment: scalar steps, which the compiler does not pack into a vector.
+inline std::int16_t mapX(runtime::Single x) {
   using runtime::roundDoubleToLong;
-  if (!state.windowActive)
-    return {low16(state.originX, roundDoubleToLong(x)), low16(state.originY, roundDoubleToLong(y))};
-  std::int32_t px = roundDoubleToLong((double{x} - state.xMin) * state.scaleX);
-  if (state.windowYDown) {
-    std::int32_t py = roundDoubleToLong((double{y} - state.yMin) * state.scaleY);
-    return {low16(state.originX, px), low16(state.originY, py)};
-  }
-  std::int32_t py = roundDoubleToLong((double{y} - state.yMax) * state.scaleY);
-  return {low16(state.originX, px), low16(state.originY, py, true)};
+  if (!state.windowActive) return low16(state.originX, roundDoubleToLong(x));
+  return low16(state.originX, roundDoubleToLong((double{x} - state.xMin) * state.scaleX));
 }
+
+inline std::int16_t mapY(runtime::Single y) {
+  using runtime::roundDoubleToLong;
+  if (!state.windowActive) return low16(state.originY, roundDoubleToLong(y));
+  if (state.windowYDown) return low16(state.originY, roundDoubleToLong((double{y} - state.yMin) * state.scaleY));
+  return low16(state.originY, roundDoubleToLong((double{y} - state.yMax) * state.scaleY), true);
+}
+
+}  // namespace
+
+PixelPoint mapWorldToPixel(runtime::Single x, runtime::Single y) { return {mapX(x), mapY(y)}; }
 
 void plotPoint(runtime::Single x, runtime::Single y, std::int16_t color) {
   prepareScreen();
@@ -315,29 +324,32 @@ void plotPoint(runtime::Single x, runtime::Single y, std::int16_t color) {
 namespace {
 
 // The line walk itself, inlined into drawLineTo: one call per segment less.
-inline void walkLine(PixelPoint start, PixelPoint end) {
+// Coordinates as plain ints, both ends inside the clip rectangle.
+inline void walkLine(int x1, int y1, int x2, int y2) {
   auto& d = display();
   const std::uint8_t pen = state.penColor;
-  if (start.y == end.y) {
-    int row = start.y * pixelWidth;
-    int from = start.x < end.x ? start.x : end.x;
-    int to = start.x < end.x ? end.x : start.x;
-    for (int x = from; x <= to; ++x) d.storePixel(row + x, pen);
+  if (y1 == y2) {
+    int row = y1 * pixelWidth;
+    for (int x = std::min(x1, x2); x <= std::max(x1, x2); ++x) d.storePixel(row + x, pen);
     d.markChanged();
     return;
   }
-  if (start.x > end.x) std::swap(start, end);
-  int dx = end.x - start.x;
-  int dy = end.y - start.y;
-  int rowStep = dy > 0 ? pixelWidth : -pixelWidth;
+  if (x1 > x2) {
+    std::swap(x1, x2);
+    std::swap(y1, y2);
+  }
+  int dx = x2 - x1;
+  int dy = y2 - y1;
+  std::ptrdiff_t rowStep = dy > 0 ? pixelWidth : -pixelWidth;
   int length = std::abs(dy);
-  int offset = start.y * pixelWidth + start.x;
+  std::ptrdiff_t offset = y1 * pixelWidth + x1;
   if (dx == 0) {
     for (int i = 0; i <= length; ++i, offset += rowStep) d.storePixel(offset, pen);
     d.markChanged();
     return;
   }
-  int major, minor, majorStep, minorStep;
+  int major, minor;
+  std::ptrdiff_t majorStep, minorStep;
   if (length < dx) {
     major = dx, minor = length, majorStep = 1, minorStep = rowStep;
   } else {
@@ -346,15 +358,27 @@ inline void walkLine(PixelPoint start, PixelPoint end) {
   // Starting at 4m - M steps the minor axis once the exact line is a
   // quarter pixel past the current one.
   int decision = 4 * minor - major;
-  for (int k = 0; k <= major; ++k) {
+  // Plain branches: the segments of a figure repeat their step patterns, and
+  // the branch predictor learns them better than a select costs.
+  const int straightIncrement = 4 * minor, diagonalIncrement = 4 * (minor - major);
+  const std::ptrdiff_t diagonalStep = majorStep + minorStep;
+  for (int left = major; left >= 0; --left) {
     d.storePixel(offset, pen);
-    // Without a branch: the minor step is taken where the decision is not
-    // negative, which a branch would guess wrong half of the time.
-    int step = ~(decision >> 31);  // all ones when decision >= 0
-    decision += 4 * minor - (4 * major & step);
-    offset += majorStep + (minorStep & step);
+    if (decision < 0) {
+      decision += straightIncrement;
+      offset += majorStep;
+    } else {
+      decision += diagonalIncrement;
+      offset += diagonalStep;
+    }
   }
   d.markChanged();
+}
+
+// Out of line: the figure never needs it, and drawLineTo stays small.
+[[gnu::noinline]] void clipAndWalk(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2) {
+  PixelPoint start{x1, y1}, end{x2, y2};
+  if (clipLine(start, end)) walkLine(start.x, start.y, end.x, end.y);
 }
 
 }  // namespace
@@ -362,13 +386,18 @@ inline void walkLine(PixelPoint start, PixelPoint end) {
 void drawLineTo(runtime::Single x, runtime::Single y, std::int16_t color) {
   prepareScreen();
   requireGraphics();
-  PixelPoint start{state.lastX, state.lastY};
-  PixelPoint end = mapWorldToPixel(x, y);
-  state.lastX = end.x;
-  state.lastY = end.y;
+  // Separate coordinates rather than points: the compiler would pack a
+  // point's two into a vector register, a detour on the way to the walk.
+  const std::int16_t startX = state.lastX, startY = state.lastY;
+  const std::int16_t endX = mapX(x), endY = mapY(y);
+  state.lastX = endX;
+  state.lastY = endY;
   state.penColor = static_cast<std::uint8_t>(color);
   // The figure never leaves the viewport: test that first, clip otherwise.
-  if ((outCode(start) | outCode(end)) == 0 || clipLine(start, end)) walkLine(start, end);
+  if (insideClip(startX, startY) && insideClip(endX, endY))
+    walkLine(startX, startY, endX, endY);
+  else
+    clipAndWalk(startX, startY, endX, endY);
 }
 
 bool clipLine(PixelPoint& start, PixelPoint& end) {
@@ -397,7 +426,7 @@ bool clipLine(PixelPoint& start, PixelPoint& end) {
   }
 }
 
-void rasterizeLine(PixelPoint start, PixelPoint end) { walkLine(start, end); }
+void rasterizeLine(PixelPoint start, PixelPoint end) { walkLine(start.x, start.y, end.x, end.y); }
 
 void resetScreenForTest() {
   auto& d = display();

@@ -32,6 +32,7 @@ KeyCode KeyboardService::readKey() {
     // clean-up waits for its key: nobody can press one any more.
     if (os::programEndRequested() && runIsEnding()) return KeyCode{13, 28};
     if (count_.load(std::memory_order_acquire) == 0 && !noteEmpty()) {
+      os::beforeWait();
       std::unique_lock lock(mutex_);
       // Wake now and then so that an end request is seen while waiting.
       arrived_.wait_for(lock, std::chrono::milliseconds(50),
@@ -78,14 +79,22 @@ void KeyboardService::reset() {
 }
 
 namespace os {
+
+namespace detail {
+bool inputIsConsole = true;
+bool outputIsConsole = true;
+}  // namespace detail
+
 namespace {
+
+using detail::inputIsConsole;
+using detail::outputIsConsole;
 
 std::atomic<std::uint32_t> bells{0};
 void (*consoleWriter)(std::uint8_t) = nullptr;
-bool inputIsConsole = true;
-bool outputIsConsole = true;
 bool breakFlag = true;
 std::function<TimeOfDay()> clock;
+void (*beforeWaitHook)() = nullptr;
 std::atomic<bool> endRequested{false};
 std::string pendingExitMessage;
 
@@ -125,8 +134,6 @@ void detectStandardStreams() {
   inputIsConsole = !isRedirected(STDIN_FILENO);
   outputIsConsole = !isRedirected(STDOUT_FILENO);
 }
-bool standardInputIsConsole() { return inputIsConsole; }
-bool standardOutputIsConsole() { return outputIsConsole; }
 void setStandardStreamsForTest(bool input, bool output) {
   inputIsConsole = input;
   outputIsConsole = output;
@@ -154,6 +161,7 @@ int readStandardInputByte() {
   for (;;) {
     honourEndRequest();
     if (useTestInput) return *pollStandardInputByte();
+    beforeWait();
     pollfd fd{STDIN_FILENO, POLLIN, 0};
     int ready = poll(&fd, 1, 50);
     if (ready <= 0) continue;
@@ -169,17 +177,29 @@ void setBreakChecking(bool on) { breakFlag = on; }
 
 TimeOfDay timeOfDay() {
   if (clock) return clock();
-  auto now = std::chrono::system_clock::now();
-  std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  auto sinceSecond = now - std::chrono::system_clock::from_time_t(seconds);
-  int hundredths = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(sinceSecond).count() / 10);
-  if (hundredths < 0) hundredths = 0;
-  if (hundredths > 99) hundredths = 99;
+  // The coarse clock moves on at every system timer tick, which is finer
+  // than the hundredths shown, and costs a third of the fine one: the
+  // drawing reads the clock twice per vertical cycle.
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  // The local time is worked out once per second, for the same reason.
+  thread_local bool converted = false;
+  thread_local std::time_t convertedSecond = 0;
+  thread_local std::tm local{};
+  if (!converted || now.tv_sec != convertedSecond) {
+    localtime_r(&now.tv_sec, &local);
+    converted = true;
+    convertedSecond = now.tv_sec;
+  }
+  int hundredths = static_cast<int>(now.tv_nsec / 10'000'000);
   return TimeOfDay{local.tm_hour, local.tm_min, local.tm_sec > 59 ? 59 : local.tm_sec, hundredths};
 }
 void setClock(std::function<TimeOfDay()> c) { clock = std::move(c); }
+
+void setBeforeWait(void (*hook)()) { beforeWaitHook = hook; }
+void beforeWait() {
+  if (beforeWaitHook) beforeWaitHook();
+}
 
 void requestProgramEnd() {
   endRequested.store(true, std::memory_order_release);

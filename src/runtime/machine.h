@@ -85,8 +85,12 @@ KeyCode flushAndWaitKey();
 // Standard input counts as redirected when it is a regular file or a pipe;
 // standard output likewise. Decided by detectStandardStreams at start.
 void detectStandardStreams();
-bool standardInputIsConsole();
-bool standardOutputIsConsole();
+namespace detail {
+extern bool inputIsConsole, outputIsConsole;
+}  // namespace detail
+// Inline: the drawing's key poll asks after every segment.
+inline bool standardInputIsConsole() { return detail::inputIsConsole; }
+inline bool standardOutputIsConsole() { return detail::outputIsConsole; }
 void setStandardStreamsForTest(bool inputIsConsole, bool outputIsConsole);
 // Tests: the redirected standard input reads from this text instead of fd 0.
 void setStandardInputTextForTest(std::string text);
@@ -102,6 +106,12 @@ void setBreakChecking(bool on);
 TimeOfDay timeOfDay();
 // Tests: a settable clock; an empty function restores the system clock.
 void setClock(std::function<TimeOfDay()> clock);
+
+// Called on the program thread before it waits for a key or for input, so
+// that a front end has the picture as it stands during the wait (the
+// display layer registers it).
+void setBeforeWait(void (*hook)());
+void beforeWait();
 
 // A front end asks the program to end as the E key does (window closed,
 // terminal hung up); the program thread acts on it at its next key test.

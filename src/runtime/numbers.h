@@ -5,6 +5,7 @@
 
 #include <emmintrin.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -75,6 +76,20 @@ inline Double toDouble(Working value) {
   if (!(stored - stored == 0)) [[unlikely]]
     detail::overflowFault();
   return stored;
+}
+
+// target := toDouble(target + increment), for a running sum. The sum goes
+// from the floating unit straight into target, rounded there as toDouble
+// rounds it: the next step then waits for one trip through memory, not for
+// a copy into the SSE registers and back as well.
+inline void addToDouble(Double& target, Working increment) {
+  // The smallest magnitude that rounds beyond the double range: the largest
+  // double and half its last place (that tie goes up, the largest being odd).
+  constexpr Working beyondDouble = Working{std::numeric_limits<Double>::max()} + 0x1p970L;
+  Working sum = Working{target} + increment;
+  if (!(std::fabs(sum) < beyondDouble)) [[unlikely]]  // also a NaN
+    detail::overflowFault();
+  asm("fstpl %0" : "=m"(target) : "t"(sum) : "st");
 }
 
 // Division with the faults of the floating unit: x/0 is error 11, 0/0 error 6.

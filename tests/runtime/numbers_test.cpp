@@ -154,6 +154,49 @@ TEST_F(Numbers, StoringBeyondTheRangeOfTheTypeStopsWithOverflow) {
   }
 }
 
+TEST_F(Numbers, RunningSumStoresLikeToDouble) {
+  struct Case {
+    const char* name;
+    double start;
+    Working increment;
+    double expected;
+  };
+  const Case cases[] = {
+      {"phase step", 358.5, 1.5f, 360.0},
+      {"wrap step", 361.25, -360.0L, 1.25},
+      // Rounded to 64 bits first, 1 + 2^-53 is a tie that goes to even: a
+      // single rounding to double would give 1 + 2^-52.
+      {"double rounding", 1.0, 0x1p-53L + 0x1p-65L, 1.0},
+      {"just short of the overflow", DBL_MAX, 0x1p970L - 0x1p960L, DBL_MAX},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    double target = c.start;
+    runtime::addToDouble(target, c.increment);
+    EXPECT_EQ(target, c.expected);
+    EXPECT_EQ(target, runtime::toDouble(Working{c.start} + c.increment));
+  }
+}
+
+TEST_F(Numbers, RunningSumBeyondTheDoubleRangeStopsAndKeepsTheOldValue) {
+  struct Case {
+    const char* name;
+    double start;
+    Working increment;
+  };
+  const Case cases[] = {
+      {"half a unit past the largest double", DBL_MAX, 0x1p970L},
+      {"below the most negative double", -DBL_MAX, -DBL_MAX},
+      {"NaN", 1.0, std::nanl("")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    double target = c.start;
+    EXPECT_EQ(faultOf([&] { runtime::addToDouble(target, c.increment); }), 6);
+    EXPECT_EQ(target, c.start);
+  }
+}
+
 TEST_F(Numbers, DivisionKeepsTheWorkingPrecision) {
   EXPECT_EQ(runtime::divide(7, 2), 3.5L);
   EXPECT_EQ(runtime::divide(1, 3), 1.0L / 3.0L);
