@@ -32,4 +32,13 @@ void drawUntilStopped(char firstKey, OnSegment onSegment) {
   runtime::keyboard().setIdleHandler(nullptr);
 }
 
+// Draws at least `segments` segments as drawUntilStopped does and returns
+// how many were drawn. The drawing stops at the first phase wrap after
+// them, from the clock that the wraps read (the system clock all the same),
+// and the count is worked out there from the drawing's own position: the
+// segments in between run exactly as in the program, with no idle handler.
+// Needs a phase wrap in every round of the 18 colours: a frequency ratio
+// above 1 / (18 x colour-cycle period).
+long drawSegments(char firstKey, long segments);
+
 }  // namespace bench

@@ -1,6 +1,7 @@
-// The drawing loop as the program runs it (speed U, no front end) against a
-// bare reference: the same sine table and mapping with a textbook line walk
-// into a plain byte array, no key poll and no delay.
+// The drawing loop as the program runs it (speed U, no front end, stopped at
+// the first phase wrap after 200000 segments) against a bare reference: the
+// same sine table and mapping with a textbook line walk into a plain byte
+// array, no key poll and no delay.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -17,15 +18,10 @@ constexpr long segmentsPerRun = 200000;
 
 void drawingLoop(benchmark::State& state, float ratio, float phase, std::int16_t period) {
   bench::prepareFigure(ratio, phase, period);
-  for (auto _ : state) {
-    long segments = 0;
-    bench::drawUntilStopped('U', [&] {
-      if (++segments == segmentsPerRun) throw bench::StopDrawing{};
-    });
-  }
-  state.SetItemsProcessed(state.iterations() * segmentsPerRun);
-  state.counters["segments_per_second"] =
-      benchmark::Counter(static_cast<double>(state.iterations() * segmentsPerRun), benchmark::Counter::kIsRate);
+  long segments = 0;
+  for (auto _ : state) segments += bench::drawSegments('U', segmentsPerRun);
+  state.SetItemsProcessed(segments);
+  state.counters["segments_per_second"] = benchmark::Counter(static_cast<double>(segments), benchmark::Counter::kIsRate);
 }
 
 std::array<std::uint8_t, 320 * 200> referencePicture;

@@ -226,8 +226,10 @@ void printItem(std::string_view text, PrintSeparator separator) {
   for (char ch : text)
     if (static_cast<unsigned char>(ch) < 32) plain = false;
   if (plain && length <= room) {
-    for (int i = 0; i < length; ++i)
-      putCharacter(state.cursorRow, state.cursorColumn + i, static_cast<std::uint8_t>(text[i]));
+    // The cells in one pass, the cursor moved once at the end: the drawing
+    // prints its status at every phase wrap.
+    graphics::display().writeText(state.cursorRow - 1, state.cursorColumn - 1, text,
+                                  inGraphics() ? state.graphicsTextColor : state.textAttribute);
     state.cursorColumn = static_cast<std::uint8_t>(state.cursorColumn + length);
   } else {
     for (char ch : text) writeCharacter(static_cast<std::uint8_t>(ch));

@@ -120,6 +120,18 @@ void DisplayAdapter::writeCharacter(std::uint8_t ch, std::uint8_t attribute, int
   markChanged();
 }
 
+void DisplayAdapter::writeText(int row, int column, std::string_view text, std::uint8_t attribute) {
+  bool graphicsMode = biosMode() == biosGraphics256;
+  for (char c : text) {
+    auto ch = static_cast<std::uint8_t>(c);
+    characters_[cellIndex(row, column)] = ch;
+    attributes_[cellIndex(row, column)] = attribute;
+    if (graphicsMode) drawGlyph(row, column, ch, attribute);
+    ++column;
+  }
+  markChanged();
+}
+
 void DisplayAdapter::writeTeletype(std::uint8_t ch) {
   int row = cursorRow();
   int column = cursorColumn();

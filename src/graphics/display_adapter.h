@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <string_view>
 
 namespace graphics {
 
@@ -96,6 +97,11 @@ class DisplayAdapter {
   // The character `count` times from the cursor, which does not move. In
   // 13h each is the 8x8 glyph: set pixels in `attribute`, the others 0.
   void writeCharacter(std::uint8_t ch, std::uint8_t attribute, int count);
+
+  // The characters of `text` in the cells of one row from `column` on, each
+  // as writeCharacter writes it; the cursor does not move. The text must fit
+  // into the row.
+  void writeText(int row, int column, std::string_view text, std::uint8_t attribute);
 
   // Teletype output at the cursor: CR, LF, backspace act; every other code
   // is written as its glyph and the cursor advances, scrolling the whole

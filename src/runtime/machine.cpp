@@ -83,10 +83,12 @@ namespace os {
 namespace detail {
 bool inputIsConsole = true;
 bool outputIsConsole = true;
+std::atomic<bool> endRequested{false};
 }  // namespace detail
 
 namespace {
 
+using detail::endRequested;
 using detail::inputIsConsole;
 using detail::outputIsConsole;
 
@@ -95,7 +97,6 @@ void (*consoleWriter)(std::uint8_t) = nullptr;
 bool breakFlag = true;
 std::function<TimeOfDay()> clock;
 void (*beforeWaitHook)() = nullptr;
-std::atomic<bool> endRequested{false};
 std::string pendingExitMessage;
 
 bool useTestInput = false;
@@ -177,6 +178,10 @@ void setBreakChecking(bool on) { breakFlag = on; }
 
 TimeOfDay timeOfDay() {
   if (clock) return clock();
+  return systemTimeOfDay();
+}
+
+TimeOfDay systemTimeOfDay() {
   // The coarse clock moves on at every system timer tick, which is finer
   // than the hundredths shown, and costs a third of the fine one: the
   // drawing reads the clock twice per vertical cycle.

@@ -23,6 +23,10 @@ struct KeyCode {
   friend bool operator==(const KeyCode&, const KeyCode&) = default;
 };
 
+namespace os::detail {
+extern std::atomic<bool> endRequested;  // see os::requestProgramEnd
+}  // namespace os::detail
+
 // The type-ahead buffer. Front ends push from their own thread; the program
 // thread tests, reads and flushes.
 class KeyboardService {
@@ -32,6 +36,9 @@ class KeyboardService {
   // Program side.
   bool hasKey() {  // test without removing; never waits
     if (count_.load(std::memory_order_acquire) > 0) return true;
+    // Inline to here: the drawing tests after every segment and, without an
+    // idle handler or an end request, has nothing more to do.
+    if (!idle_ && !os::detail::endRequested.load(std::memory_order_acquire)) return false;
     return noteEmpty();
   }
   std::optional<KeyCode> peekKey();
@@ -104,6 +111,7 @@ bool breakChecking();
 void setBreakChecking(bool on);
 
 TimeOfDay timeOfDay();
+TimeOfDay systemTimeOfDay();  // the system clock, whatever setClock installed
 // Tests: a settable clock; an empty function restores the system clock.
 void setClock(std::function<TimeOfDay()> clock);
 
