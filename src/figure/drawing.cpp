@@ -54,7 +54,10 @@ void printStatusRows(const FigureSettings& settings) {
   console::printString("Delay Factor = ", PrintSeparator::Semicolon);
 }
 
-void drawSegment(FigureState& st) {
+void drawSegment(FigureState& st, std::int16_t degree) {
+  // Looked up first: it does not depend on the phase, so it is ready by the
+  // time the line needs it.
+  const runtime::Single x = st.sineTable[static_cast<std::size_t>(degree)];
   const FigureSettings& settings = st.settings;
   runtime::markCallSite();
   runtime::addToDouble(st.verticalPhase, Working{settings.frequencyRatio});
@@ -66,7 +69,7 @@ void drawSegment(FigureState& st) {
   }
   runtime::Single y = phaseSine(st);
   runtime::markCallSite();
-  graphics::drawLineTo(st.sineTable[static_cast<std::size_t>(st.horizontalDegree)], y, st.drawColor);
+  graphics::drawLineTo(x, y, st.drawColor);
   // Polled now, acted on after the wait: a new speed starts with the next segment.
   console::pollKey(st.hotKey);
   console::makeUpperCase(st.hotKey);
@@ -99,7 +102,7 @@ void drawFigures() {
         st.cycleIndex = static_cast<std::int16_t>(cycle);
         for (std::int16_t degree = 1; degree <= 360; ++degree) {
           st.horizontalDegree = degree;
-          drawSegment(st);
+          drawSegment(st, degree);
         }
       }
     }
