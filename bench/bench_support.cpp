@@ -11,10 +11,7 @@
 namespace bench {
 
 void resetMachine() {
-  runtime::os::resetForTest();
-  runtime::keyboard().reset();
-  runtime::resetProgramEnd();
-  runtime::setFloatingPointEnvironment();
+  runtime::resetRunForTest();
   graphics::resetScreenForTest();
   figure::resetFigureState();
 }

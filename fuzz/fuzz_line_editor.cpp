@@ -32,10 +32,7 @@ enum class Reading { Line, Single, Integer, Redirected };
 }
 
 void resetMachine(bool graphicsMode) {
-  runtime::os::resetForTest();
-  runtime::keyboard().reset();
-  runtime::resetProgramEnd();
-  runtime::setFloatingPointEnvironment();
+  runtime::resetRunForTest();
   graphics::resetScreenForTest();
   console::resetLineInputForTest();
   graphics::display().setMode(graphicsMode ? graphics::biosGraphics256 : graphics::biosText80);

@@ -237,6 +237,13 @@ void resetForTest() {
 
 }  // namespace os
 
+void resetRunForTest() {
+  os::resetForTest();
+  keyboard().reset();
+  resetProgramEnd();
+  setFloatingPointEnvironment();
+}
+
 int runProgram(const std::function<void()>& body) {
   try {
     body();

@@ -140,6 +140,11 @@ void resetForTest();
 
 }  // namespace os
 
+// Everything of the runtime back to the start of a run: the services above,
+// the type-ahead buffer, the end-of-run state and the floating-point
+// environment (tests, benchmarks and fuzzers run the program many times).
+void resetRunForTest();
+
 // Runs the program body on the calling thread until it ends; returns the
 // exit status.
 int runProgram(const std::function<void()>& body);

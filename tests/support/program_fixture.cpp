@@ -9,10 +9,7 @@
 namespace testing_support {
 
 void ProgramFixture::SetUp() {
-  runtime::os::resetForTest();
-  runtime::keyboard().reset();
-  runtime::resetProgramEnd();
-  runtime::setFloatingPointEnvironment();
+  runtime::resetRunForTest();
   graphics::resetScreenForTest();
   console::resetLineInputForTest();
   figure::resetFigureState();
