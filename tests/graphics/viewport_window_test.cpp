@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
+#include <string>
 
 #include "graphics_fixture.h"
 
@@ -77,52 +79,56 @@ TEST_F(Viewport, PixelsStayUnlessFillOrBorderIsGiven) {
   EXPECT_TRUE(litPixels().empty());
 }
 
-TEST_F(Viewport, IllegalViewportsAndWindows) {
-  struct Case {
-    const char* what;
-    std::function<void()> call;
-  };
-  const Case cases[] = {
-      {"equal x", [] { graphics::setViewport(5, 0, 5, 10); }},
-      {"equal y", [] { graphics::setViewport(0, 7, 10, 7); }},
-      {"x above 319", [] { graphics::setViewport(0, 0, 320, 10); }},
-      {"y above 199", [] { graphics::setViewport(0, 0, 10, 200); }},
-      {"negative x", [] { graphics::setViewport(-1, 0, 10, 10); }},
-      {"negative y", [] { graphics::setViewport(0, 10, 10, -5); }},
-      {"window with equal x", [] { graphics::setWorldWindow(1, -1, 1, 1); }},
-      {"window with equal y", [] { graphics::setWorldWindow(-1, 0.5f, 1, 0.5f); }},
-  };
-  for (const Case& c : cases) {
-    SetUp();  // a fresh run each time
-    graphics::setWorldWindow(-1, -1, 1, 1);
-    ErrorStop stop = runToErrorStop(c.call);
-    SCOPED_TRACE(c.what);
-    expectReport(stop, "Illegal function call");
-    if (std::string(c.what).starts_with("window")) {
-      EXPECT_FALSE(stop.state.windowActive);
-    }
+// A call that the current mode or its arguments make illegal.
+struct IllegalCall {
+  const char* name;
+  std::function<void()> call;
+  bool window = false;  // a world window call, which leaves none active
+};
+
+void PrintTo(const IllegalCall& c, std::ostream* out) { *out << c.name; }
+
+std::string callName(const ::testing::TestParamInfo<IllegalCall>& info) { return info.param.name; }
+
+class IllegalInGraphicsMode : public Viewport, public ::testing::WithParamInterface<IllegalCall> {};
+
+TEST_P(IllegalInGraphicsMode, StopsWithIllegalFunctionCall) {
+  graphics::setWorldWindow(-1, -1, 1, 1);
+  ErrorStop stop = runToErrorStop(GetParam().call);
+  expectReport(stop, "Illegal function call");
+  if (GetParam().window) {
+    EXPECT_FALSE(stop.state.windowActive);
   }
 }
 
-TEST_F(Viewport, DrawingOperationsNeedTheGraphicsMode) {
-  struct Case {
-    const char* what;
-    std::function<void()> call;
-  };
-  const Case cases[] = {
-      {"setViewport", [] { graphics::setViewport(0, 0, 10, 10); }},
-      {"setWorldWindow", [] { graphics::setWorldWindow(-1, -1, 1, 1); }},
-      {"plotPoint", [] { graphics::plotPoint(0, 0, 1); }},
-      {"drawLineTo", [] { graphics::drawLineTo(0, 0, 1); }},
-  };
-  for (const Case& c : cases) {
-    GraphicsFixture::SetUp();  // text mode, as at start
-    ErrorStop stop = runToErrorStop(c.call);
-    SCOPED_TRACE(c.what);
-    expectReport(stop, "Illegal function call");
-    EXPECT_EQ(stop.biosMode, graphics::biosText80);
-  }
+const IllegalCall illegalArguments[] = {
+    {"ViewportWithEqualX", [] { graphics::setViewport(5, 0, 5, 10); }},
+    {"ViewportWithEqualY", [] { graphics::setViewport(0, 7, 10, 7); }},
+    {"ViewportXAbove319", [] { graphics::setViewport(0, 0, 320, 10); }},
+    {"ViewportYAbove199", [] { graphics::setViewport(0, 0, 10, 200); }},
+    {"ViewportNegativeX", [] { graphics::setViewport(-1, 0, 10, 10); }},
+    {"ViewportNegativeY", [] { graphics::setViewport(0, 10, 10, -5); }},
+    {"WindowWithEqualX", [] { graphics::setWorldWindow(1, -1, 1, 1); }, true},
+    {"WindowWithEqualY", [] { graphics::setWorldWindow(-1, 0.5f, 1, 0.5f); }, true},
+};
+INSTANTIATE_TEST_SUITE_P(Arguments, IllegalInGraphicsMode, ::testing::ValuesIn(illegalArguments), callName);
+
+// Text mode, as at start.
+class IllegalInTextMode : public GraphicsFixture, public ::testing::WithParamInterface<IllegalCall> {};
+
+TEST_P(IllegalInTextMode, StopsWithIllegalFunctionCall) {
+  ErrorStop stop = runToErrorStop(GetParam().call);
+  expectReport(stop, "Illegal function call");
+  EXPECT_EQ(stop.biosMode, graphics::biosText80);
 }
+
+const IllegalCall graphicsOperations[] = {
+    {"setViewport", [] { graphics::setViewport(0, 0, 10, 10); }},
+    {"setWorldWindow", [] { graphics::setWorldWindow(-1, -1, 1, 1); }},
+    {"plotPoint", [] { graphics::plotPoint(0, 0, 1); }},
+    {"drawLineTo", [] { graphics::drawLineTo(0, 0, 1); }},
+};
+INSTANTIATE_TEST_SUITE_P(GraphicsOperations, IllegalInTextMode, ::testing::ValuesIn(graphicsOperations), callName);
 
 }  // namespace
 }  // namespace graphics_test
