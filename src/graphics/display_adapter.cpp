@@ -1,6 +1,7 @@
 #include "display_adapter.h"
 
 #include <bit>
+#include <cassert>
 #include <cstring>
 
 #include "font.h"
@@ -121,6 +122,8 @@ void DisplayAdapter::writeCharacter(std::uint8_t ch, std::uint8_t attribute, int
 }
 
 void DisplayAdapter::writeText(int row, int column, std::string_view text, std::uint8_t attribute) {
+  assert(row >= 0 && row < textRowCount && column >= 0 &&
+         column + static_cast<std::ptrdiff_t>(text.size()) <= columns_);
   bool graphicsMode = biosMode() == biosGraphics256;
   for (char c : text) {
     auto ch = static_cast<std::uint8_t>(c);
@@ -164,6 +167,7 @@ void DisplayAdapter::writeTeletype(std::uint8_t ch) {
 }
 
 void DisplayAdapter::putCell(int row, int column, std::uint8_t ch, std::uint8_t attribute) {
+  assert(row >= 0 && row < textRowCount && column >= 0 && column < columns_);
   characters_[cellIndex(row, column)] = ch;
   attributes_[cellIndex(row, column)] = attribute;
   markChanged();

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <atomic>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -120,8 +121,12 @@ class DisplayAdapter {
   Rgb6 paletteRegister(int index) const { return palette_[index & 0xFF]; }
 
   // Direct graphics picture memory (A000h). Writers call markChanged() once
-  // after a batch of stores.
-  void storePixel(std::ptrdiff_t offset, std::uint8_t attribute) { pixels_[offset] = attribute; }
+  // after a batch of stores. They clip first; the check is left out of
+  // release builds, where the drawing stores every pixel through here.
+  void storePixel(std::ptrdiff_t offset, std::uint8_t attribute) {
+    assert(offset >= 0 && offset < frameBufferSize);
+    pixels_[offset] = attribute;
+  }
   std::uint8_t pixel(int x, int y) const { return pixels_[y * pixelWidth + x]; }
   void markChanged() {
     ++changes_;
