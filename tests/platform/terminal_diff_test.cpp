@@ -22,9 +22,11 @@ using graphics::DisplaySnapshot;
 using namespace platform::terminal;
 using testing_support::VirtualTerminal;
 
+// The renderer's interface in one place, for when it takes more options.
 CellGrid render(const DisplaySnapshot& snapshot, TerminalSize size, ColorDepth depth) {
   return renderDisplay(snapshot, size, depth);
 }
+std::string encode(const CellGrid* shown, const CellGrid& next) { return encodeFrame(shown, next); }
 
 constexpr std::array<std::uint8_t, 16> standardTextPalette{0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
                                                            0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
@@ -214,7 +216,7 @@ TEST_P(IncrementalFrames, LeaveTheScreenOfAFullRedraw) {
 
   CellGrid shown = render(*snapshot, c.size, c.depth);
   VirtualTerminal terminal(c.size.columns, c.size.rows);
-  terminal.feed(encodeFrame(nullptr, shown));
+  terminal.feed(encode(nullptr, shown));
 
   for (int step = 1; step <= c.steps; ++step) {
     int count = 1 + static_cast<int>(step % 4);
@@ -222,9 +224,9 @@ TEST_P(IncrementalFrames, LeaveTheScreenOfAFullRedraw) {
     CellGrid next = render(*snapshot, c.size, c.depth);
 
     terminal.resetCounts();
-    terminal.feed(encodeFrame(&shown, next));
+    terminal.feed(encode(&shown, next));
     VirtualTerminal redrawn(c.size.columns, c.size.rows);
-    redrawn.feed(encodeFrame(nullptr, next));
+    redrawn.feed(encode(nullptr, next));
 
     ASSERT_TRUE(redrawn.shows(next)) << "step " << step;
     ASSERT_TRUE(sameScreen(terminal, redrawn)) << "step " << step;
