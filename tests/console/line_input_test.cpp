@@ -248,10 +248,17 @@ TEST_F(LineInput, LineStopsAt255CharactersWithOneBeep) {
   EXPECT_EQ(bells(), 1u);
 }
 
-TEST_F(LineInput, ABatchThatWouldPassTheLimitIsRefusedWhole) {
-  std::string line = readWith({std::string(250, 'x'), Idle{1}, std::string(10, 'y')});
-  EXPECT_EQ(line, std::string(250, 'x'));
+// Characters that arrive together (a paste) go in as far as the line has
+// room; the rest is refused in batches, one beep each.
+TEST_F(LineInput, ABatchTakesWhatFitsAndTheRestIsRefused) {
+  EXPECT_EQ(readWith({std::string(250, 'x'), Idle{1}, std::string(10, 'y')}), std::string(250, 'x') + "yyyyy");
   EXPECT_EQ(bells(), 1u);
+  console::lineBreak();
+  // Inserting: the room is what the length leaves.
+  EXPECT_EQ(readWith({std::string(250, 'x'), home, ins, Idle{1}, std::string(40, 'y')}),
+            "yyyyy" + std::string(250, 'x'));
+  // 35 refused: batches of 16, 16 and 3.
+  EXPECT_EQ(bells(), 4u);
 }
 
 TEST_F(LineInput, OverwritingAFullLineIsAllowed) {
