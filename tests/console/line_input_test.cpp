@@ -290,6 +290,60 @@ TEST_F(LineInput, LongLinesOfUpTo255CharactersAreEchoedWhole) {
   EXPECT_EQ(rowText(4), typed.substr(238) + blanks(63));
 }
 
+// ---------------------------------------------------------------- type-ahead
+
+// A paste arrives faster than the program reads: what passes the 15-key
+// buffer is held for the entry, which refuses only what passes 255.
+struct PasteCase {
+  const char* name;
+  int length;
+  std::uint32_t bells;
+};
+
+class PasteAtAnEntry : public LineInput, public ::testing::WithParamInterface<PasteCase> {};
+
+const PasteCase pasteCases[] = {
+    {"Twenty", 20, 0},
+    {"Exactly255", 255, 0},
+    // 45 past the limit: refused in batches of 16, 16 and 13.
+    {"ThreeHundred", 300, 3},
+};
+
+TEST_P(PasteAtAnEntry, ReachesItWholeAndInOrder) {
+  const PasteCase& c = GetParam();
+  std::string pasted;
+  for (int i = 0; i < c.length; ++i) pasted += static_cast<char>('!' + i % 90);
+  console::printString("? ", console::PrintSeparator::Semicolon);
+  std::string line = readWith({testing_support::Paste{pasted}});
+  EXPECT_EQ(line, pasted.substr(0, 255));
+  EXPECT_EQ(bells(), c.bells);
+  EXPECT_EQ(keysRefused(), 0);
+  std::string echo = "? " + pasted.substr(0, 78);
+  EXPECT_EQ(textAt(1, 1, static_cast<int>(echo.size())), echo);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, PasteAtAnEntry, ::testing::ValuesIn(pasteCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Once the entry has its Enter the program no longer reads keys: what is
+// typed before the next entry starts keeps the 15-key limit.
+TEST_F(LineInput, KeysTypedBetweenTwoEntriesKeepTheFifteenKeyLimit) {
+  script({"1", enter, enter});
+  std::string first, second;
+  bool dropped[20] = {};
+  run([&] {
+    first = console::readLine();
+    const std::string typed = "abcdefghijklmnopqrst";
+    for (std::size_t i = 0; i < typed.size(); ++i)
+      dropped[i] = !runtime::keyboard().pushKey({static_cast<std::uint8_t>(typed[i]), 0});
+    second = console::readLine();
+  });
+  EXPECT_EQ(first, "1");
+  EXPECT_EQ(second, "abcdefghijklmno");
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(dropped[i], i >= 15) << "key " << i;
+  EXPECT_EQ(bells(), 5u);
+}
+
 // ---------------------------------------------------------------- cursor shapes
 
 TEST_F(LineInput, CursorShapeFollowsInsertModeAndIsHiddenAfterTheLine) {
