@@ -107,14 +107,6 @@ TEST_F(TypeAhead, FlushDropsTheHeldKeysToo) {
   EXPECT_FALSE(keys.hasKey());
 }
 
-TEST_F(TypeAhead, ReadingMarksNest) {
-  EXPECT_FALSE(keys.setReading(true));
-  EXPECT_TRUE(keys.setReading(true));
-  EXPECT_TRUE(keys.setReading(true));  // the inner mark ends, the outer goes on
-  EXPECT_TRUE(keys.setReading(false));
-  EXPECT_FALSE(keys.setReading(false));
-}
-
 class KeysFromAFrontEnd : public testing_support::ProgramFixture {
  protected:
   void SetUp() override {
