@@ -366,9 +366,14 @@ std::string LineEditor::edit() {
       handle(isExtended(key) ? extendedEdit(key.scan) : controlEdit(key.character));
       continue;
     }
-    // Characters typed faster than they are shown go in together.
+    // Characters typed faster than they are shown go in together. A batch
+    // ends where the line is full, so that what fits of a paste goes in and
+    // only the rest is refused.
     pending_.assign(1, static_cast<char>(key.character));
-    while (pending_.size() < batchLimit) {
+    std::size_t limit = batchLimit;
+    if (int room = maxLineLength - (state_.insertMode ? length() : state_.cursor); room > 0)
+      limit = std::min(limit, static_cast<std::size_t>(room));
+    while (pending_.size() < limit) {
       std::optional<KeyCode> next = keys.peekKey();
       if (!next) break;
       KeyCode waiting = normalise(*next);
@@ -465,6 +470,7 @@ void inputInto(Target& target, NumberKind kind, const AcceptedRange* range) {
 std::string readLine() {
   LineEditor editor;
   if (!runtime::os::standardInputIsConsole()) return editor.readRedirected();
+  runtime::ReadingKeys reading;
   return editor.edit();
 }
 
@@ -498,6 +504,13 @@ void detail::takeWaitingKey(std::string& key) {
     }
     return;
   }
+}
+
+void waitForKey() {
+  if (runtime::os::standardInputIsConsole())
+    runtime::keyboard().waitForKey();
+  else
+    runtime::os::waitStandardInput();
 }
 
 std::string pollKey() {

@@ -45,6 +45,10 @@ inline void pollKey(std::string& key) {
   }
   detail::takeWaitingKey(key);
 }
+// Sleeps until pollKey has something to give: a key, or a byte (or the end)
+// of a redirected standard input. pollKey may still give the empty text (a
+// key it discards).
+void waitForKey();
 std::string toUpperText(std::string_view text);
 // toUpperText in place.
 inline void makeUpperCase(std::string& text) {
@@ -61,7 +65,8 @@ struct LineEditState {
 };
 inline constexpr int maxLineLength = 255;
 
-// Edits one line until Enter and returns its text. From a redirected
+// Edits one line until Enter and returns its text; the program reads keys
+// from its start to Enter (see runtime::ReadingKeys). From a redirected
 // standard input it reads one line (ending at LF, CR or CR LF) instead,
 // echoed all the same; at the end of that input it stops the run with
 // error 62.

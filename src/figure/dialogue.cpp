@@ -4,6 +4,7 @@
 #include "entry_ranges.h"
 #include "figure/figure.h"
 #include "graphics/screen.h"
+#include "runtime/machine.h"
 #include "runtime/program_end.h"
 
 namespace figure {
@@ -83,24 +84,27 @@ void chooseColorCyclePeriod() {
   zoneStep();
   console::printString("(S)et  or  (A)utomatic  ?", PrintSeparator::EndOfLine);
   blankLine();
-  for (;;) {
-    figureState.choiceKey = console::toUpperText(console::pollKey());
-    if (figureState.choiceKey.empty()) continue;
-    console::clearTextWindow();
-    if (figureState.choiceKey == "S") {
-      zoneStep();
-      console::printString("Color Change Cycle Period = ", PrintSeparator::Semicolon);
-      runtime::markCallSite();
-      console::inputNumber(figureState.settings.colorCyclePeriod, &periodRange);
-      return;
+  {
+    // Keys are polled until S or A, each once one is there.
+    runtime::ReadingKeys reading;
+    for (;;) {
+      console::waitForKey();
+      figureState.choiceKey = console::toUpperText(console::pollKey());
+      if (figureState.choiceKey.empty()) continue;
+      console::clearTextWindow();
+      if (figureState.choiceKey == "S" || figureState.choiceKey == "A") break;
+      // The question stays cleared; the next key is waited for on the empty window.
+      console::beep();
     }
-    if (figureState.choiceKey == "A") {
-      searchColorCyclePeriod();
-      return;
-    }
-    // The question stays cleared; the next key is waited for on the empty window.
-    console::beep();
   }
+  if (figureState.choiceKey == "S") {
+    zoneStep();
+    console::printString("Color Change Cycle Period = ", PrintSeparator::Semicolon);
+    runtime::markCallSite();
+    console::inputNumber(figureState.settings.colorCyclePeriod, &periodRange);
+    return;
+  }
+  searchColorCyclePeriod();
 }
 
 void waitForStart() {
@@ -112,8 +116,11 @@ void waitForStart() {
   blankLine();
   zoneStep();
   console::printString("Any key to start  . . .", PrintSeparator::EndOfLine);
-  // Any key that polling delivers starts the drawing; it is not looked at.
-  while (console::pollKey().empty()) {
+  {
+    // Any key that polling delivers starts the drawing; it is not looked at.
+    runtime::ReadingKeys reading;
+    do console::waitForKey();
+    while (console::pollKey().empty());
   }
   drawFigures();
 }

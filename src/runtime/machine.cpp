@@ -1,10 +1,10 @@
 #include "machine.h"
 
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <ctime>
 
 #include "program_end.h"
@@ -26,25 +26,40 @@ std::optional<KeyCode> KeyboardService::peekKey() {
   return keys_[head_];
 }
 
-KeyCode KeyboardService::readKey() {
+bool KeyboardService::awaitKey() {
   for (;;) {
+    if (count_.load(std::memory_order_acquire) > 0 || noteEmpty()) return true;
     // The front end has gone (window closed, terminal hung up) while the
     // clean-up waits for its key: nobody can press one any more.
-    if (os::programEndRequested() && runIsEnding()) return KeyCode{13, 28};
-    if (count_.load(std::memory_order_acquire) == 0 && !noteEmpty()) {
-      os::beforeWait();
-      std::unique_lock lock(mutex_);
-      // Wake now and then so that an end request is seen while waiting.
-      arrived_.wait_for(lock, std::chrono::milliseconds(50),
-                        [this] { return count_.load(std::memory_order_relaxed) > 0; });
-      if (count_.load(std::memory_order_relaxed) == 0) continue;
-    }
+    if (os::programEndRequested() && runIsEnding()) return false;
+    os::beforeWait();
+    // A test's handler stands for the world outside: ask it again.
+    if (idle_) continue;
+    std::unique_lock lock(mutex_);
+    arrived_.wait(lock, [this] {
+      return count_.load(std::memory_order_relaxed) > 0 || os::detail::endRequested.load(std::memory_order_acquire);
+    });
+  }
+}
+
+void KeyboardService::waitForKey() { awaitKey(); }
+
+KeyCode KeyboardService::readKey() {
+  for (;;) {
+    if (!awaitKey()) return KeyCode{13, 28};
     std::lock_guard lock(mutex_);
     int count = count_.load(std::memory_order_relaxed);
     if (count == 0) continue;
     KeyCode key = keys_[head_];
     head_ = (head_ + 1) % capacity;
-    count_.store(count - 1, std::memory_order_release);
+    if (heldCount_ > 0) {
+      // The place just freed takes the oldest held key.
+      keys_[(head_ + count - 1) % capacity] = held_[heldHead_];
+      heldHead_ = (heldHead_ + 1) % heldCapacity;
+      --heldCount_;
+    } else {
+      count_.store(count - 1, std::memory_order_release);
+    }
     return key;
   }
 }
@@ -53,28 +68,49 @@ void KeyboardService::flush() {
   std::lock_guard lock(mutex_);
   head_ = 0;
   count_.store(0, std::memory_order_release);
+  heldHead_ = 0;
+  heldCount_ = 0;
+}
+
+bool KeyboardService::setReading(bool reading) {
+  std::lock_guard lock(mutex_);
+  bool previous = reading_;
+  reading_ = reading;
+  return previous;
 }
 
 bool KeyboardService::pushKey(KeyCode key) {
   {
     std::lock_guard lock(mutex_);
     int count = count_.load(std::memory_order_relaxed);
-    if (count == capacity) {
+    if (count < capacity) {
+      // Held keys only exist behind a full buffer.
+      keys_[(head_ + count) % capacity] = key;
+      count_.store(count + 1, std::memory_order_release);
+    } else if (reading_ && heldCount_ < heldCapacity) {
+      held_[(heldHead_ + heldCount_) % heldCapacity] = key;
+      ++heldCount_;
+    } else {
       // As the old keyboard did: a full buffer drops the key with a beep.
       os::bell();
       return false;
     }
-    keys_[(head_ + count) % capacity] = key;
-    count_.store(count + 1, std::memory_order_release);
   }
   arrived_.notify_one();
   return true;
+}
+
+void KeyboardService::wake() {
+  // Taking the lock orders this after a waiter's test of its condition.
+  { std::lock_guard lock(mutex_); }
+  arrived_.notify_all();
 }
 
 void KeyboardService::setIdleHandler(std::function<void()> handler) { idle_ = std::move(handler); }
 
 void KeyboardService::reset() {
   flush();
+  setReading(false);
   idle_ = nullptr;
 }
 
@@ -103,6 +139,23 @@ bool useTestInput = false;
 std::string testInput;
 std::size_t testInputPosition = 0;
 
+// Readable once the end of the run was asked for: wakes a wait for input.
+int endEvent() {
+  static const int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  return fd;
+}
+
+// Waits until standard input has something to read (or has ended, or an end
+// request came); false when it timed out or was interrupted.
+bool waitForInput() {
+  int event = endEvent();
+  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {event, POLLIN, 0}};
+  // Once the request has been acted on it must not keep waking the wait.
+  int count = event >= 0 && !endRequested.load(std::memory_order_acquire) ? 2 : 1;
+  int timeout = event >= 0 ? -1 : 50;  // without the event: look now and then
+  return poll(fds, count, timeout) > 0 && fds[0].revents != 0;
+}
+
 bool isRedirected(int fd) {
   struct stat info {};
   if (fstat(fd, &info) != 0) return false;  // closed: the console
@@ -128,6 +181,7 @@ void flushKeyboard() { keyboard().flush(); }
 
 KeyCode flushAndWaitKey() {
   keyboard().flush();
+  ReadingKeys reading;
   return keyboard().readKey();
 }
 
@@ -163,13 +217,20 @@ int readStandardInputByte() {
     honourEndRequest();
     if (useTestInput) return *pollStandardInputByte();
     beforeWait();
-    pollfd fd{STDIN_FILENO, POLLIN, 0};
-    int ready = poll(&fd, 1, 50);
-    if (ready <= 0) continue;
+    if (!waitForInput()) continue;
     unsigned char byte = 0;
     ssize_t got = read(STDIN_FILENO, &byte, 1);
     if (got == 1) return byte;
     if (got == 0) return -1;
+  }
+}
+
+void waitStandardInput() {
+  for (;;) {
+    honourEndRequest();
+    if (useTestInput) return;
+    beforeWait();
+    if (waitForInput()) return;
   }
 }
 
@@ -208,6 +269,11 @@ void beforeWait() {
 
 void requestProgramEnd() {
   endRequested.store(true, std::memory_order_release);
+  keyboard().wake();
+  if (int event = endEvent(); event >= 0) {
+    std::uint64_t one = 1;
+    (void)!write(event, &one, sizeof one);
+  }
 }
 bool programEndRequested() { return endRequested.load(std::memory_order_acquire); }
 
@@ -229,6 +295,10 @@ void resetForTest() {
   breakFlag = true;
   clock = nullptr;
   endRequested.store(false);
+  if (int event = endEvent(); event >= 0) {
+    std::uint64_t drained = 0;
+    (void)!read(event, &drained, sizeof drained);
+  }
   pendingExitMessage.clear();
   useTestInput = false;
   testInput.clear();

@@ -29,9 +29,16 @@ extern std::atomic<bool> endRequested;  // see os::requestProgramEnd
 
 // The type-ahead buffer. Front ends push from their own thread; the program
 // thread tests, reads and flushes.
+//
+// Behind the 15 keys the service holds what a front end delivers while the
+// program is reading keys (a line entry or a key wait, see ReadingKeys), as
+// a keyboard controller would, and hands it on as the program takes keys: a
+// paste reaches an entry whole. Keys typed ahead while the program is busy
+// elsewhere keep the 15-key limit, with a beep for each key dropped.
 class KeyboardService {
  public:
   static constexpr int capacity = 15;
+  static constexpr int heldCapacity = 4096;
 
   // Program side.
   bool hasKey() {  // test without removing; never waits
@@ -42,14 +49,24 @@ class KeyboardService {
     return noteEmpty();
   }
   std::optional<KeyCode> peekKey();
-  KeyCode readKey();              // waits for a key
-  void flush();
+  // Sleeps until a key is waiting; an end request ends the run instead (or,
+  // while the run is already ending, makes it return with no key waiting).
+  void waitForKey();
+  KeyCode readKey();  // waits as above, then takes the key
+  void flush();       // the held keys too
 
-  // Front-end side: false (and a short beep) when the buffer is full.
+  // Whether the program is reading keys; returns the previous state.
+  bool setReading(bool reading);
+
+  // Front-end side: false (and a beep) when the key is dropped.
   bool pushKey(KeyCode key);
 
+  // Wakes the program thread from its wait (an end request).
+  void wake();
+
   // Tests: called on the program thread whenever it finds the buffer empty,
-  // before it would wait. It may push keys, move a clock or throw.
+  // before it would wait. It may push keys, move a clock or throw. While a
+  // handler is set the waits ask it again instead of sleeping.
   void setIdleHandler(std::function<void()> handler);
 
   // Forget every key and the idle handler (between runs in tests).
@@ -57,11 +74,17 @@ class KeyboardService {
 
  private:
   bool noteEmpty();  // runs the idle handler; true when a key arrived
+  bool awaitKey();   // false: the run is ending and no key will come
   std::mutex mutex_;
   std::condition_variable arrived_;
   KeyCode keys_[capacity]{};
   int head_ = 0;
   std::atomic<int> count_{0};
+  // Under mutex_: what the buffer could not take yet, oldest first.
+  KeyCode held_[heldCapacity]{};
+  int heldHead_ = 0;
+  int heldCount_ = 0;
+  bool reading_ = false;
   std::function<void()> idle_;
 };
 
@@ -69,6 +92,19 @@ class KeyboardService {
 // initialisation check.
 extern KeyboardService theKeyboard;
 inline KeyboardService& keyboard() { return theKeyboard; }
+
+// Marks the program as reading keys for as long as it lives (a line entry,
+// a key wait); nests.
+class ReadingKeys {
+ public:
+  ReadingKeys() : previous_(keyboard().setReading(true)) {}
+  ~ReadingKeys() { keyboard().setReading(previous_); }
+  ReadingKeys(const ReadingKeys&) = delete;
+  ReadingKeys& operator=(const ReadingKeys&) = delete;
+
+ private:
+  bool previous_;
+};
 
 // Thrown by os::exitProcess and caught where the program thread started:
 // the process ends there, after the front end gave the display back.
@@ -106,6 +142,8 @@ void setStandardInputTextForTest(std::string text);
 int readStandardInputByte();
 // As above, but never waits: nullopt when no byte is there yet.
 std::optional<int> pollStandardInputByte();
+// Sleeps until a byte (or the end) of a redirected standard input is there.
+void waitStandardInput();
 
 bool breakChecking();
 void setBreakChecking(bool on);
@@ -122,7 +160,8 @@ void setBeforeWait(void (*hook)());
 void beforeWait();
 
 // A front end asks the program to end as the E key does (window closed,
-// terminal hung up); the program thread acts on it at its next key test.
+// terminal hung up); the program thread acts on it at its next key test,
+// and at once when it is waiting for a key or for input.
 void requestProgramEnd();
 bool programEndRequested();
 // Called by the key waits on the program thread.

@@ -248,10 +248,17 @@ TEST_F(LineInput, LineStopsAt255CharactersWithOneBeep) {
   EXPECT_EQ(bells(), 1u);
 }
 
-TEST_F(LineInput, ABatchThatWouldPassTheLimitIsRefusedWhole) {
-  std::string line = readWith({std::string(250, 'x'), Idle{1}, std::string(10, 'y')});
-  EXPECT_EQ(line, std::string(250, 'x'));
+// Characters that arrive together (a paste) go in as far as the line has
+// room; the rest is refused in batches, one beep each.
+TEST_F(LineInput, ABatchTakesWhatFitsAndTheRestIsRefused) {
+  EXPECT_EQ(readWith({std::string(250, 'x'), Idle{1}, std::string(10, 'y')}), std::string(250, 'x') + "yyyyy");
   EXPECT_EQ(bells(), 1u);
+  console::lineBreak();
+  // Inserting: the room is what the length leaves.
+  EXPECT_EQ(readWith({std::string(250, 'x'), home, ins, Idle{1}, std::string(40, 'y')}),
+            "yyyyy" + std::string(250, 'x'));
+  // 35 refused: batches of 16, 16 and 3.
+  EXPECT_EQ(bells(), 4u);
 }
 
 TEST_F(LineInput, OverwritingAFullLineIsAllowed) {
@@ -281,6 +288,60 @@ TEST_F(LineInput, LongLinesOfUpTo255CharactersAreEchoedWhole) {
   EXPECT_EQ(rowText(2), typed.substr(78, 80));
   EXPECT_EQ(rowText(3), typed.substr(158, 80));
   EXPECT_EQ(rowText(4), typed.substr(238) + blanks(63));
+}
+
+// ---------------------------------------------------------------- type-ahead
+
+// A paste arrives faster than the program reads: what passes the 15-key
+// buffer is held for the entry, which refuses only what passes 255.
+struct PasteCase {
+  const char* name;
+  int length;
+  std::uint32_t bells;
+};
+
+class PasteAtAnEntry : public LineInput, public ::testing::WithParamInterface<PasteCase> {};
+
+const PasteCase pasteCases[] = {
+    {"Twenty", 20, 0},
+    {"Exactly255", 255, 0},
+    // 45 past the limit: refused in batches of 16, 16 and 13.
+    {"ThreeHundred", 300, 3},
+};
+
+TEST_P(PasteAtAnEntry, ReachesItWholeAndInOrder) {
+  const PasteCase& c = GetParam();
+  std::string pasted;
+  for (int i = 0; i < c.length; ++i) pasted += static_cast<char>('!' + i % 90);
+  console::printString("? ", console::PrintSeparator::Semicolon);
+  std::string line = readWith({testing_support::Paste{pasted}});
+  EXPECT_EQ(line, pasted.substr(0, 255));
+  EXPECT_EQ(bells(), c.bells);
+  EXPECT_EQ(keysRefused(), 0);
+  std::string echo = "? " + pasted.substr(0, 78);
+  EXPECT_EQ(textAt(1, 1, static_cast<int>(echo.size())), echo);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, PasteAtAnEntry, ::testing::ValuesIn(pasteCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Once the entry has its Enter the program no longer reads keys: what is
+// typed before the next entry starts keeps the 15-key limit.
+TEST_F(LineInput, KeysTypedBetweenTwoEntriesKeepTheFifteenKeyLimit) {
+  script({"1", enter, enter});
+  std::string first, second;
+  bool dropped[20] = {};
+  run([&] {
+    first = console::readLine();
+    const std::string typed = "abcdefghijklmnopqrst";
+    for (std::size_t i = 0; i < typed.size(); ++i)
+      dropped[i] = !runtime::keyboard().pushKey({static_cast<std::uint8_t>(typed[i]), 0});
+    second = console::readLine();
+  });
+  EXPECT_EQ(first, "1");
+  EXPECT_EQ(second, "abcdefghijklmno");
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(dropped[i], i >= 15) << "key " << i;
+  EXPECT_EQ(bells(), 5u);
 }
 
 // ---------------------------------------------------------------- cursor shapes

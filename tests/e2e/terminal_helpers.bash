@@ -99,3 +99,15 @@ dialogue_until_start() {
   type_text "$period"; press Enter
   wait_for "Any key to start  . . ."
 }
+
+# The bells the program has rung so far (BEL bytes in its output).
+bell_count() { tr -cd '\a' <"$work/output" | wc -c; }
+
+# Waits until the bells rung pass the count given.
+wait_for_bell_after() {
+  local before=$1 deadline=$((SECONDS + timeout_seconds))
+  until [ "$(bell_count)" -gt "$before" ]; do
+    [ $SECONDS -ge $deadline ] && fail "no bell rang"
+    sleep 0.1
+  done
+}

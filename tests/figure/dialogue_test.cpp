@@ -185,5 +185,66 @@ TEST_F(DialogueTest, RefusedFallbackPeriodNamesTheRange) {
   expectConfirmation(" 2 ");
 }
 
+// ---------------------------------------------------------------- type-ahead
+
+using testing_support::Paste;
+
+// 20 characters: the first 15 alone would read as 0.
+TEST_F(DialogueTest, APasteAtTheRatioQuestionIsEnteredWhole) {
+  script({Paste{"000000000000000012.5"}, enter});
+  ASSERT_TRUE(runProgram().scriptEnded);  // at the phase question
+
+  EXPECT_EQ(st().settings.frequencyRatio, 12.5f);
+  EXPECT_EQ(textAt(13, 46, 20), "000000000000000012.5");
+  EXPECT_EQ(textAt(15, 15, 31), "Initial Phase Diff. (Deg)  = ? ");
+  EXPECT_EQ(bells(), 0u);
+  EXPECT_EQ(keysRefused(), 0);
+}
+
+// What arrives while the program reads keys stays, in order, for the
+// questions after it and for the drawing: 19 keys.
+TEST_F(DialogueTest, APasteRunsOnIntoTheQuestionsAndTheDrawingAfterIt) {
+  script(Paste{"001.5\r0090\rs0002\rxE"});
+  RunResult result = runProgram();
+  ASSERT_TRUE(result.exited) << "the E never reached the drawing";
+  EXPECT_EQ(result.status, 0);
+
+  EXPECT_EQ(st().settings.frequencyRatio, 1.5f);
+  EXPECT_EQ(st().settings.initialPhase, 90.0f);
+  EXPECT_EQ(st().settings.colorCyclePeriod, 2);
+  EXPECT_EQ(bells(), 0u);
+  EXPECT_EQ(keysRefused(), 0);
+}
+
+TEST_F(DialogueTest, APasteAtTheChoiceIsTakenKeyByKey) {
+  script({"1.5", enter, "90", enter, Paste{std::string(16, 'x') + "s7\r"}});
+  ASSERT_TRUE(runProgram().scriptEnded);  // waiting for the start key
+
+  EXPECT_EQ(bells(), 16u);  // one for each x
+  EXPECT_EQ(keysRefused(), 0);
+  expectConfirmation(" 7 ");
+}
+
+// The start key, then 16 hot keys for the drawing.
+TEST_F(DialogueTest, APasteAtTheStartKeyReachesTheDrawing) {
+  script({"1.5", enter, "90", enter, "s", "2", enter, Paste{"x" + std::string(15, 'm') + "E"}});
+  RunResult result = runProgram();
+  ASSERT_TRUE(result.exited) << "the E never reached the drawing";
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(keysRefused(), 0);
+  EXPECT_EQ(bells(), 0u);
+}
+
+// The drawing takes one key per segment and does not read keys otherwise:
+// a burst keeps the 15-key limit, the rest dropped with a bell each.
+TEST_F(DialogueTest, KeysTypedAheadDuringTheDrawingKeepTheFifteenKeyLimit) {
+  scriptDialogue("1.5", "90", "2");
+  script({Idle{5}, Paste{std::string(15, 'm') + "EEEEE"}, Idle{100}});
+  RunResult result = runProgram();
+  EXPECT_TRUE(result.scriptEnded) << "a key behind the fifteen reached the drawing";
+  EXPECT_EQ(keysRefused(), 5);
+  EXPECT_EQ(bells(), 5u);
+}
+
 }  // namespace
 }  // namespace figure_testing

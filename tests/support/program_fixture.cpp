@@ -54,9 +54,19 @@ void ProgramFixture::onIdle() {
       run();
       continue;
     }
+    if (step.kind == Step::Kind::Paste) {
+      std::string text = std::move(step.text);
+      steps_.pop_front();
+      for (char ch : text) {
+        auto character = static_cast<std::uint8_t>(ch);
+        if (!runtime::keyboard().pushKey({character, static_cast<std::uint8_t>(character == 13 ? 28 : 0)}))
+          ++refused_;
+      }
+      return;
+    }
     runtime::KeyCode code = step.key;
     steps_.pop_front();
-    runtime::keyboard().pushKey(code);
+    if (!runtime::keyboard().pushKey(code)) ++refused_;
     return;
   }
   throw ScriptEnd{};

@@ -37,14 +37,22 @@ struct Idle {
 struct Action {
   std::function<void()> run;
 };
+// Keys that arrive all at once, as a front end delivers a paste or a burst
+// of typing: pushed together the next time the program finds the buffer
+// empty. A character 13 is Enter.
+struct Paste {
+  std::string text;
+};
 
-// One entry of a key script: a key, a text typed key by key, idle polls or
-// an action.
+// One entry of a key script: a key, a text typed key by key (each pushed
+// when the program finds the buffer empty), a paste, idle polls or an
+// action.
 struct Step {
-  enum class Kind { Key, Text, Idle, Action };
+  enum class Kind { Key, Text, Paste, Idle, Action };
   Step(Key k) : kind(Kind::Key), key(k.code) {}
   Step(std::string t) : kind(Kind::Text), text(std::move(t)) {}
   Step(const char* t) : kind(Kind::Text), text(t) {}
+  Step(Paste p) : kind(Kind::Paste), text(std::move(p.text)) {}
   Step(Idle i) : kind(Kind::Idle), idle(i.times) {}
   Step(Action a) : kind(Kind::Action), action(std::move(a.run)) {}
   Kind kind;
@@ -85,11 +93,14 @@ class ProgramFixture : public ::testing::Test {
   std::uint8_t pixel(int x, int y) const;
   long idleCount() const { return idles_; }
   std::uint32_t bells() const;
+  // Keys that a paste or a push could not hand over (the buffer was full).
+  long keysRefused() const { return refused_; }
 
  private:
   void onIdle();
   std::deque<Step> steps_;
   long idles_ = 0;
+  long refused_ = 0;
   long clock_ = 12 * 3600 * 100;
   std::uint32_t bellsAtStart_ = 0;
 };
