@@ -372,3 +372,64 @@ TEST(TerminalGraphicsMode, TextRowsReadAsText) {
 }
 
 }  // namespace
+
+namespace {
+
+// Text in the graphics mode as the display writes it: the characters, and
+// their glyphs in the pixels (here each glyph a solid 8x8 block).
+void putGlyphText(DisplaySnapshot& s, int row, int column, std::string_view text, std::uint8_t attribute) {
+  putText(s, row, column, text, attribute);
+  for (std::size_t i = 0; i < text.size(); ++i)
+    for (int y = row * 8; y < row * 8 + 8; ++y)
+      for (int x = (column + static_cast<int>(i)) * 8; x < (column + static_cast<int>(i)) * 8 + 8; ++x)
+        setPixel(s, x, y, attribute);
+}
+
+bool isBraille(char32_t ch) { return ch > 0x2800 && ch <= 0x28FF; }
+
+// Whatever the scale, the pixels of text rows never show as dots: a cell
+// row that reaches from the picture into a text row shows only the
+// picture's part, and the text still reads once as text.
+TEST(TerminalGraphicsMode, TextPixelsNeverShowAsDots) {
+  std::vector<TerminalSize> sizes = {{90, 28}, {100, 30}, {150, 48}, {159, 49}, {320, 100}};
+  for (int rows = 25; rows <= 50; ++rows) sizes.push_back({160, rows});  // every braille row count
+  for (TerminalSize size : sizes) {
+    SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
+    auto snapshot = graphicsSnapshot();
+    putGlyphText(*snapshot, 10, 0, "Overflow in module", 15);
+    putGlyphText(*snapshot, 21, 0, "Freq.Ratio = 1.5", 15);
+    putGlyphText(*snapshot, 22, 0, "ColorCycle = 3", 15);
+    putGlyphText(*snapshot, 23, 0, "Delay Factor = 120", 15);
+    PictureLayout layout = pictureLayout(size);
+
+    VirtualTerminal textOnly = replay(renderDisplay(*snapshot, size, ColorDepth::TrueColor));
+    int dotted = 0;
+    for (int row = 0; row < layout.rows; ++row)
+      for (int column = 0; column < layout.columns; ++column) {
+        const Cell& cell = textOnly.at(row, column);
+        dotted += isBraille(cell.character) || cell.character == U'\u2580' || cell.background != rgb(0, 0, 0);
+      }
+    EXPECT_EQ(dotted, 0);
+    for (std::string_view text : {"Overflow in module", "Freq.Ratio = 1.5", "ColorCycle = 3", "Delay Factor = 120"}) {
+      int found = 0;
+      for (int row = 0; row < layout.rows; ++row) found += textOnly.rowText(row).substr(0, text.size()) == text;
+      EXPECT_EQ(found, 1) << text;
+    }
+
+    // The picture's pixel rows right above the text rows still show.
+    for (int x = 0; x < 320; ++x) {
+      setPixel(*snapshot, x, 79, 30);
+      setPixel(*snapshot, x, 165, 30);
+    }
+    VirtualTerminal withLines = replay(renderDisplay(*snapshot, size, ColorDepth::TrueColor));
+    int fullRows = 0;
+    for (int row = 0; row < layout.rows; ++row) {
+      bool full = true;
+      for (int column = 0; column < layout.columns; ++column) full = full && lit(withLines.at(row, column));
+      fullRows += full;
+    }
+    EXPECT_EQ(fullRows, 2);
+  }
+}
+
+}  // namespace

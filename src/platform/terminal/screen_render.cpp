@@ -146,30 +146,54 @@ void renderGraphics(const DisplaySnapshot& snapshot, const PictureLayout& layout
   std::array<std::uint32_t, 256> colors{};
   for (int i = 0; i < 256; ++i) colors[i] = terminalColor(toRgb8(snapshot.palette[i]), grid.depth);
   const std::uint32_t background = colors[0];
-  const bool halfBlocks = layout.kind == PictureKind::HalfBlocks;
-  const int dotsAcross = halfBlocks ? layout.columns : layout.columns * 2;
-  const int dotsDown = halfBlocks ? layout.rows * 2 : layout.rows * 4;
+  // Dots per cell: a half block is one pixel over another, a braille cell
+  // 2x4 dots, a block one coloured blank.
+  int dotsPerCellAcross = 1, dotsPerCellDown = 1;
+  if (layout.kind == PictureKind::HalfBlocks) dotsPerCellDown = 2;
+  if (layout.kind == PictureKind::Braille) dotsPerCellAcross = 2, dotsPerCellDown = 4;
+  const int dotsAcross = layout.columns * dotsPerCellAcross;
+  const int dotsDown = layout.rows * dotsPerCellDown;
   auto pixelAt = [&](int x, int y) { return snapshot.pixels[static_cast<std::size_t>(y * graphics::pixelWidth + x)]; };
   // Dot d covers the pixels from firstPixel(d) up to firstPixel(d + 1): the
   // dots share out the pixels, so no pixel is left out when scaling down.
   auto firstPixelX = [&](int dot) { return dot * graphics::pixelWidth / dotsAcross; };
   auto firstPixelY = [&](int dot) { return dot * graphics::pixelHeight / dotsDown; };
-  const int dotRowsPerCell = halfBlocks ? 2 : 4;
+
+  // The glyph pixels of text rows are shown as text, never as dots: a
+  // scaled cell row that reaches into a text row leaves those pixels out.
+  std::array<bool, graphics::textRowCount> inUse{};
+  for (int textRow = 0; textRow < graphics::textRowCount; ++textRow) inUse[textRow] = textRowInUse(snapshot, textRow);
+  auto textPixelRow = [&](int y) { return inUse[static_cast<std::size_t>(y / 8)]; };
+
+  // What one dot shows: its most frequent non-zero attribute, 0 for none.
+  auto dotAttribute = [&](int dotX, int dotY, AttributeCount& count) {
+    bool set = false;
+    for (int y = firstPixelY(dotY); y < firstPixelY(dotY + 1); ++y) {
+      if (textPixelRow(y)) continue;
+      for (int x = firstPixelX(dotX); x < firstPixelX(dotX + 1); ++x) {
+        std::uint8_t value = pixelAt(x, y);
+        if (value != 0) {
+          set = true;
+          count.add(value);
+        }
+      }
+    }
+    return set;
+  };
 
   int lastTextRow = -1;
   for (int row = 0; row < layout.rows; ++row) {
-    int textRow = firstPixelY(row * dotRowsPerCell) / 8;
-    if (textRowInUse(snapshot, textRow)) {
+    int textRow = firstPixelY(row * dotsPerCellDown) / 8;
+    if (inUse[static_cast<std::size_t>(textRow)] && textRow != lastTextRow) {
       // Text over the picture is shown as text, on the first terminal row
       // of its band, one terminal column per character so it reads as
-      // written; the band's other rows are blank.
-      bool first = textRow != lastTextRow;
+      // written.
       lastTextRow = textRow;
       for (int column = 0; column < layout.columns; ++column) {
         Cell& cell = grid.at(row, column);
         cell.background = background;
         cell.foreground = background;
-        if (!first || column >= snapshot.columns) continue;
+        if (column >= snapshot.columns) continue;
         std::size_t index = static_cast<std::size_t>(textRow * snapshot.columns + column);
         cell.character = shownCharacter(snapshot.characters[index]);
         if (cell.character != U' ') cell.foreground = colors[snapshot.attributes[index]];
@@ -178,16 +202,22 @@ void renderGraphics(const DisplaySnapshot& snapshot, const PictureLayout& layout
     }
     for (int column = 0; column < layout.columns; ++column) {
       Cell& cell = grid.at(row, column);
-      cell.background = background;
-      if (halfBlocks) {
-        std::uint8_t top = pixelAt(column, row * 2), bottom = pixelAt(column, row * 2 + 1);
-        cell.foreground = colors[top];
-        cell.background = colors[bottom];
+      cell.character = U' ';
+      cell.foreground = cell.background = background;
+      if (layout.kind == PictureKind::HalfBlocks) {
+        AttributeCount top, bottom;
+        dotAttribute(column, row * 2, top);
+        dotAttribute(column, row * 2 + 1, bottom);
+        cell.foreground = colors[top.mostFrequent()];
+        cell.background = colors[bottom.mostFrequent()];
+        if (cell.foreground == cell.background) continue;
         cell.character = upperHalfBlock;
-        if (cell.foreground == cell.background) {
-          cell.character = U' ';
-          cell.foreground = cell.background;
-        }
+        continue;
+      }
+      if (layout.kind == PictureKind::Blocks) {
+        AttributeCount count;
+        if (dotAttribute(column, row, count)) cell.background = colors[count.mostFrequent()];
+        cell.foreground = cell.background;
         continue;
       }
       // Braille dot bits: left column 0x01, 0x02, 0x04, 0x40 from the top,
@@ -195,26 +225,10 @@ void renderGraphics(const DisplaySnapshot& snapshot, const PictureLayout& layout
       constexpr std::uint8_t dotBit[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
       unsigned bits = 0;
       AttributeCount count;
-      for (int dy = 0; dy < 4; ++dy) {
-        int dotY = row * 4 + dy;
-        for (int dx = 0; dx < 2; ++dx) {
-          int dotX = column * 2 + dx;
-          bool set = false;
-          for (int y = firstPixelY(dotY); y < firstPixelY(dotY + 1); ++y)
-            for (int x = firstPixelX(dotX); x < firstPixelX(dotX + 1); ++x) {
-              std::uint8_t value = pixelAt(x, y);
-              if (value != 0) {
-                set = true;
-                count.add(value);
-              }
-            }
-          if (set) bits |= dotBit[dy][dx];
-        }
-      }
-      if (bits == 0) {
-        cell.character = U' ';
-        cell.foreground = background;
-      } else {
+      for (int dy = 0; dy < 4; ++dy)
+        for (int dx = 0; dx < 2; ++dx)
+          if (dotAttribute(column * 2 + dx, row * 4 + dy, count)) bits |= dotBit[dy][dx];
+      if (bits != 0) {
         cell.character = brailleBlank + bits;
         cell.foreground = colors[count.mostFrequent()];
       }

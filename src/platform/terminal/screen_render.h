@@ -61,8 +61,10 @@ inline constexpr TerminalSize smallestTerminal{80, 25};
 
 // How the 320x200 picture is laid out on the terminal: half blocks (one
 // pixel wide, two high per cell) at full resolution where they fit, else
-// braille (2x4 dots per cell), scaled down to fit when needed.
-enum class PictureKind { TooSmall, Braille, HalfBlocks };
+// braille (2x4 dots per cell), scaled down to fit when needed. Blocks (one
+// coloured blank per cell, on the same cells) stand in for both where the
+// terminal's character set has neither.
+enum class PictureKind { TooSmall, Braille, HalfBlocks, Blocks };
 struct PictureLayout {
   PictureKind kind = PictureKind::TooSmall;
   int columns = 0, rows = 0;  // terminal cells the picture takes
