@@ -99,3 +99,29 @@ dialogue_until_start() {
   type_text "$period"; press Enter
   wait_for "Any key to start  . . ."
 }
+
+# As start_program, with extra environment words (VAR=value ...), standard
+# input from a file when one is named, and a size; the shell around the
+# program outlives the Ctrl+C, Ctrl+\ and Ctrl+Z that the tests type, and
+# the program runs in the pane's foreground process group.
+start_program_with() {  # env words, input file or "", columns, rows
+  local environment=$1 input=${2:-} redirect=""
+  [ -n "$input" ] && redirect="<$input"
+  rm -f "$work/status" "$work/pid" "$work/stderr"
+  : >"$work/output"
+  cat >"$work/wrapper" <<WRAPPER
+trap : INT QUIT TSTP
+stty -g >"$work/modes-before"
+env -u DISPLAY -u WAYLAND_DISPLAY LANG=C.UTF-8 $environment sh -c 'echo \$\$ >"\$1"; exec "\$0"' "$binary" "$work/pid" \
+  $redirect 2>"$work/stderr" && status=0 || status=\$?
+stty -g >"$work/modes-after"
+echo \$status >"$work/status"
+exec sleep 600
+WRAPPER
+  # A server of its own for each run: a server being killed may still hold
+  # the old socket.
+  tmux_ kill-server 2>/dev/null || true
+  socket="$socket-x"
+  tmux_ new-session -d -x "${3:-80}" -y "${4:-25}" "sh $work/wrapper"
+  tmux_ pipe-pane -o "cat >>$work/output"
+}

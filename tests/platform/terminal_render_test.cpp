@@ -433,3 +433,51 @@ TEST(TerminalGraphicsMode, TextPixelsNeverShowAsDots) {
 }
 
 }  // namespace
+
+namespace {
+
+// The words on the screen, in reading order, one blank between them.
+std::string shownWords(const VirtualTerminal& terminal) {
+  std::string words;
+  for (int row = 0; row < terminal.rows(); ++row) {
+    std::string text = terminal.rowText(row);
+    std::size_t at = 0;
+    while ((at = text.find_first_not_of(' ', at)) != std::string::npos) {
+      std::size_t end = text.find(' ', at);
+      if (!words.empty()) words += ' ';
+      words += text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+      at = end;
+    }
+  }
+  return words;
+}
+
+// The notice for a small terminal is shown whole, never cut off, down to a
+// single cell: shorter wordings take over as the terminal shrinks.
+TEST(TerminalFrames, SmallTerminalNoticeFitsEverySize) {
+  struct Case {
+    TerminalSize size;
+    std::string words;
+  } cases[] = {
+      {{79, 24}, "This terminal is 79x24. Please make it at least 80x25 to see the screen."},
+      {{200, 1}, "This terminal is 200x1. Please make it at least 80x25 to see the screen."},
+      {{20, 5}, "This terminal is 20x5. Please make it at least 80x25 to see the screen."},
+      {{12, 5}, "Please make the terminal at least 80x25."},
+      {{10, 3}, "Needs 80x25"},
+      {{11, 1}, "Needs 80x25"},
+      {{5, 1}, "80x25"},
+      {{3, 2}, "80x 25"},
+      {{2, 2}, "!"},
+      {{1, 40}, "!"},
+      {{1, 1}, "!"},
+  };
+  auto snapshot = textSnapshot();
+  putText(*snapshot, 0, 0, "Hello", 0x1F);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size.columns) + "x" + std::to_string(c.size.rows));
+    VirtualTerminal terminal = replay(renderDisplay(*snapshot, c.size, ColorDepth::TrueColor));
+    EXPECT_EQ(shownWords(terminal), c.words);
+  }
+}
+
+}  // namespace

@@ -236,19 +236,17 @@ void renderGraphics(const DisplaySnapshot& snapshot, const PictureLayout& layout
   }
 }
 
-void renderNotice(TerminalSize size, CellGrid& grid) {
-  char text[160];
-  std::snprintf(text, sizeof text, "This terminal is %dx%d. Please make it at least %dx%d to see the screen.",
-                size.columns, size.rows, smallestTerminal.columns, smallestTerminal.rows);
-  // Word-wrapped, centred.
+// The words of `text` in lines of at most `columns`; empty when a word is
+// longer than that or the lines are more than `rows`.
+std::vector<std::string> wrapWords(std::string_view text, int columns, int rows) {
   std::vector<std::string> lines;
   std::string line;
-  std::string_view rest(text);
-  while (!rest.empty()) {
-    std::size_t space = rest.find(' ');
-    std::string_view word = rest.substr(0, space);
-    rest = space == std::string_view::npos ? std::string_view{} : rest.substr(space + 1);
-    if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > grid.columns) {
+  while (!text.empty()) {
+    std::size_t space = text.find(' ');
+    std::string_view word = text.substr(0, space);
+    text = space == std::string_view::npos ? std::string_view{} : text.substr(space + 1);
+    if (static_cast<int>(word.size()) > columns) return {};
+    if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > columns) {
       lines.push_back(line);
       line.clear();
     }
@@ -256,10 +254,31 @@ void renderNotice(TerminalSize size, CellGrid& grid) {
     line += word;
   }
   if (!line.empty()) lines.push_back(line);
-  int top = std::max(0, (grid.rows - static_cast<int>(lines.size())) / 2);
-  for (std::size_t i = 0; i < lines.size() && top + static_cast<int>(i) < grid.rows; ++i) {
-    int width = std::min(static_cast<int>(lines[i].size()), grid.columns);
-    int left = std::max(0, (grid.columns - width) / 2);
+  if (static_cast<int>(lines.size()) > rows) return {};
+  return lines;
+}
+
+// The longest of the notices that fits whole, word-wrapped and centred; the
+// shortest are for terminals too small for a sentence.
+void renderNotice(TerminalSize size, CellGrid& grid) {
+  char sentence[160];
+  std::snprintf(sentence, sizeof sentence, "This terminal is %dx%d. Please make it at least %dx%d to see the screen.",
+                size.columns, size.rows, smallestTerminal.columns, smallestTerminal.rows);
+  char shorter[64], needs[32], bare[32], split[32];
+  std::snprintf(shorter, sizeof shorter, "Please make the terminal at least %dx%d.", smallestTerminal.columns,
+                smallestTerminal.rows);
+  std::snprintf(needs, sizeof needs, "Needs %dx%d", smallestTerminal.columns, smallestTerminal.rows);
+  std::snprintf(bare, sizeof bare, "%dx%d", smallestTerminal.columns, smallestTerminal.rows);
+  std::snprintf(split, sizeof split, "%dx %d", smallestTerminal.columns, smallestTerminal.rows);
+  std::vector<std::string> lines;
+  for (const char* text : std::initializer_list<const char*>{sentence, shorter, needs, bare, split, "!"}) {
+    lines = wrapWords(text, grid.columns, grid.rows);
+    if (!lines.empty()) break;
+  }
+  int top = (grid.rows - static_cast<int>(lines.size())) / 2;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    int width = static_cast<int>(lines[i].size());
+    int left = (grid.columns - width) / 2;
     for (int k = 0; k < width; ++k) grid.at(top + static_cast<int>(i), left + k).character = static_cast<unsigned char>(lines[i][k]);
   }
 }

@@ -22,6 +22,7 @@
 #include "platform/front_end.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/screen_render.h"
+#include "platform/terminal/terminal_capabilities.h"
 #include "runtime/machine.h"
 
 namespace platform {
@@ -295,14 +296,18 @@ void TerminalFrontEnd::shutDown() {
 
 }  // namespace
 
-std::unique_ptr<FrontEnd> openTerminalFrontEnd() {
+std::unique_ptr<FrontEnd> openTerminalFrontEnd(std::string* whyNot) {
   const char* term = std::getenv("TERM");
-  // A terminal without cursor addressing cannot hold the screen.
-  if (term && std::strcmp(term, "dumb") == 0) return nullptr;
   int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   if (!isatty(fd)) {
     ::close(fd);
+    return nullptr;
+  }
+  // A terminal without cursor addressing cannot hold the screen.
+  if (!terminal::canAddressCursor(term)) {
+    ::close(fd);
+    if (whyNot) *whyNot = std::string("this terminal (TERM=") + term + ") cannot show a full screen";
     return nullptr;
   }
   auto frontEnd = std::make_unique<TerminalFrontEnd>(
