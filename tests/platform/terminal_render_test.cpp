@@ -481,3 +481,117 @@ TEST(TerminalFrames, SmallTerminalNoticeFitsEverySize) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each set sends what it holds as itself, in one byte, and '?' for the rest.
+TEST(TerminalCharacterSet, SendsWhatTheSetHolds) {
+  struct Case {
+    const char* codeset;
+    char32_t character;
+    std::string bytes;
+  } cases[] = {
+      {"UTF-8", U'\u2591', "\xe2\x96\x91"},      {"utf8", U'\u2801', "\xe2\xa0\x81"},
+      {"ISO-8859-1", U'\u00e9', "\xe9"},         {"ISO-8859-1", U'\u2591', "?"},
+      {"ISO-8859-1", U'\u2801', "?"},            {"ISO-8859-1", U'A', "A"},
+      {"ANSI_X3.4-1968", U'\u00e9', "?"},        {"ANSI_X3.4-1968", U'~', "~"},
+      {"KOI8-R", U'\u2591', "\x90"},             {"KOI8-R", U'\u00e9', "?"},
+      {"CP437", U'\u2580', "\xdf"},              {"EUC-JP", U'\u2554', "?"},  // two bytes there: wide
+      {"NO-SUCH-SET", U'\u00e9', "?"},           {"NO-SUCH-SET", U'z', "z"},
+  };
+  for (const Case& c : cases) {
+    CharacterSet set(c.codeset);
+    std::string out;
+    set.append(out, c.character);
+    EXPECT_EQ(out, c.bytes) << c.codeset << " U+" << std::hex << static_cast<unsigned>(c.character);
+    EXPECT_EQ(set.canShow(c.character), c.bytes != "?") << c.codeset;
+  }
+}
+
+TEST(TerminalCharacterSet, PictureFollowsWhatTheSetCanShow) {
+  struct Case {
+    const char* codeset;
+    TerminalSize size;
+    PictureKind kind;
+  } cases[] = {
+      {"UTF-8", {160, 50}, PictureKind::Braille},       {"ISO-8859-1", {160, 50}, PictureKind::Blocks},
+      {"ANSI_X3.4-1968", {80, 25}, PictureKind::Blocks}, {"UTF-8", {320, 100}, PictureKind::HalfBlocks},
+      {"CP437", {320, 100}, PictureKind::HalfBlocks},    {"ISO-8859-1", {320, 100}, PictureKind::Blocks},
+      {"ISO-8859-1", {79, 25}, PictureKind::TooSmall},
+  };
+  for (const Case& c : cases) {
+    PictureLayout layout = pictureLayout(c.size, CharacterSet(c.codeset));
+    EXPECT_EQ(layout.kind, c.kind) << c.codeset << " " << c.size.columns << "x" << c.size.rows;
+    // The same cells as the picture would take in UTF-8.
+    EXPECT_EQ(layout.columns, pictureLayout(c.size).columns);
+    EXPECT_EQ(layout.rows, pictureLayout(c.size).rows);
+  }
+}
+
+// The text screen on an ISO-8859-1 terminal: PC characters the set holds
+// as themselves, the others as '?', and no UTF-8 at all (which would read
+// as two characters each).
+TEST(TerminalCharacterSet, TextScreenInLatin1) {
+  CharacterSet latin1("ISO-8859-1");
+  auto snapshot = textSnapshot();
+  const std::uint8_t codes[] = {'A', 0x82, 0xB0, 0xC9, 0xE1, 0xAB, 0x01};
+  for (std::size_t i = 0; i < std::size(codes); ++i) {
+    snapshot->characters[i] = codes[i];
+    snapshot->attributes[i] = 0x1F;
+  }
+  CellGrid grid = renderDisplay(*snapshot, {80, 25}, ColorDepth::Indexed256, latin1);
+  VirtualTerminal terminal(80, 25, VirtualTerminal::Encoding::Latin1);
+  terminal.feed(encodeFrame(nullptr, grid, latin1));
+  EXPECT_TRUE(terminal.unknown().empty()) << terminal.unknown().front();
+  EXPECT_TRUE(terminal.shows(grid));
+  const std::string expected = "A\u00e9??\u00df\u00bd? ";
+  EXPECT_EQ(terminal.rowText(0).substr(0, expected.size()), expected);
+}
+
+// The picture on an ASCII terminal (LANG=C): coloured blanks, one block per
+// cell, scaled as braille would be; lines stay lines, text stays text, and
+// every byte sent is ASCII.
+TEST(TerminalCharacterSet, PictureInAscii) {
+  CharacterSet ascii("ANSI_X3.4-1968");
+  for (TerminalSize size : {TerminalSize{80, 25}, TerminalSize{100, 30}, TerminalSize{160, 50}, TerminalSize{320, 100}}) {
+    SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
+    auto snapshot = graphicsSnapshot();
+    snapshot->palette[20] = graphics::Rgb6{63, 0, 0};
+    for (int x = 0; x < 320; ++x) setPixel(*snapshot, x, 99, 20);
+    for (int y = 0; y < 166; ++y) setPixel(*snapshot, 201, y, 20);
+    putGlyphText(*snapshot, 21, 0, "Freq.Ratio = 1.5", 15);
+    PictureLayout layout = pictureLayout(size, ascii);
+    CellGrid grid = renderDisplay(*snapshot, size, ColorDepth::TrueColor, ascii);
+    std::string bytes = encodeFrame(nullptr, grid, ascii);
+    int high = 0;
+    for (unsigned char byte : bytes) high += byte >= 0x80;
+    EXPECT_EQ(high, 0);
+    VirtualTerminal terminal = replay(grid);
+
+    int fullRows = 0, otherColours = 0, text = -1;
+    for (int row = 0; row < layout.rows; ++row) {
+      bool full = true;
+      for (int column = 0; column < layout.columns; ++column) {
+        std::uint32_t background = terminal.at(row, column).background;
+        full = full && background == rgb(255, 0, 0);
+        otherColours += background != rgb(255, 0, 0) && background != rgb(0, 0, 0);
+      }
+      fullRows += full;
+      if (terminal.rowText(row).substr(0, 16) == "Freq.Ratio = 1.5") text = row;
+    }
+    // Down the picture to its last row (pixel row 165): one red column.
+    int lastPictureRow = 165 * layout.rows / 200;
+    int fullColumns = 0;
+    for (int column = 0; column < layout.columns; ++column) {
+      bool full = true;
+      for (int row = 0; row <= lastPictureRow; ++row) full = full && terminal.at(row, column).background == rgb(255, 0, 0);
+      fullColumns += full;
+    }
+    EXPECT_EQ(fullRows, 1);
+    EXPECT_EQ(fullColumns, 1);
+    EXPECT_EQ(otherColours, 0);  // the glyphs' pixels show nowhere as blocks
+    EXPECT_GT(text, lastPictureRow);
+  }
+}
+
+}  // namespace

@@ -68,11 +68,11 @@ bool containsAny(const char* text, std::initializer_list<std::string_view> words
   return false;
 }
 
-char32_t shownCharacter(std::uint8_t code) {
+char32_t shownCharacter(std::uint8_t code, const CharacterSet& charset) {
   char32_t ch = graphics::pcToUnicode(code);
   // A control character would act on the terminal instead of showing.
   if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0)) return U' ';
-  return ch;
+  return charset.canShow(ch) ? ch : U'?';
 }
 
 CursorStyle cursorStyle(graphics::CursorShape shape) {
@@ -81,7 +81,7 @@ CursorStyle cursorStyle(graphics::CursorShape shape) {
   return height <= 2 ? CursorStyle::Underline : CursorStyle::Block;
 }
 
-void renderText(const DisplaySnapshot& snapshot, CellGrid& grid) {
+void renderText(const DisplaySnapshot& snapshot, const CharacterSet& charset, CellGrid& grid) {
   std::array<std::uint32_t, 16> colors{};
   for (int i = 0; i < 16; ++i)
     colors[i] = terminalColor(toRgb8(graphics::textPaletteColor(snapshot.textPalette[i])), grid.depth);
@@ -92,7 +92,7 @@ void renderText(const DisplaySnapshot& snapshot, CellGrid& grid) {
       std::size_t index = static_cast<std::size_t>(row * snapshot.columns + column);
       std::uint8_t attribute = snapshot.attributes[index];
       Cell& cell = grid.at(row, column);
-      cell.character = shownCharacter(snapshot.characters[index]);
+      cell.character = shownCharacter(snapshot.characters[index], charset);
       cell.foreground = colors[attribute & 0x0F];
       cell.background = colors[(attribute >> 4) & 0x07];
       cell.blink = (attribute & 0x80) != 0;
@@ -142,7 +142,8 @@ class AttributeCount {
   int used_ = 0;
 };
 
-void renderGraphics(const DisplaySnapshot& snapshot, const PictureLayout& layout, CellGrid& grid) {
+void renderGraphics(const DisplaySnapshot& snapshot, const PictureLayout& layout, const CharacterSet& charset,
+                    CellGrid& grid) {
   std::array<std::uint32_t, 256> colors{};
   for (int i = 0; i < 256; ++i) colors[i] = terminalColor(toRgb8(snapshot.palette[i]), grid.depth);
   const std::uint32_t background = colors[0];
@@ -195,7 +196,7 @@ void renderGraphics(const DisplaySnapshot& snapshot, const PictureLayout& layout
         cell.foreground = background;
         if (column >= snapshot.columns) continue;
         std::size_t index = static_cast<std::size_t>(textRow * snapshot.columns + column);
-        cell.character = shownCharacter(snapshot.characters[index]);
+        cell.character = shownCharacter(snapshot.characters[index], charset);
         if (cell.character != U' ') cell.foreground = colors[snapshot.attributes[index]];
       }
       continue;
@@ -283,24 +284,6 @@ void renderNotice(TerminalSize size, CellGrid& grid) {
   }
 }
 
-void appendUtf8(std::string& out, char32_t ch) {
-  if (ch < 0x80) {
-    out += static_cast<char>(ch);
-  } else if (ch < 0x800) {
-    out += static_cast<char>(0xC0 | (ch >> 6));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else if (ch < 0x10000) {
-    out += static_cast<char>(0xE0 | (ch >> 12));
-    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (ch >> 18));
-    out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  }
-}
-
 void appendColor(std::string& out, std::uint32_t color, bool foreground, ColorDepth depth) {
   if (color == defaultColor) return;
   char buffer[32];
@@ -364,20 +347,29 @@ PictureLayout pictureLayout(TerminalSize size) {
   return {PictureKind::Braille, columns, rows};
 }
 
-CellGrid renderDisplay(const DisplaySnapshot& snapshot, TerminalSize size, ColorDepth depth) {
-  CellGrid grid(std::max(size.columns, 0), std::max(size.rows, 0), depth);
+PictureLayout pictureLayout(TerminalSize size, const CharacterSet& charset) {
   PictureLayout layout = pictureLayout(size);
+  if ((layout.kind == PictureKind::Braille && !charset.canShow(U'\u28FF')) ||
+      (layout.kind == PictureKind::HalfBlocks && !charset.canShow(upperHalfBlock)))
+    layout.kind = PictureKind::Blocks;
+  return layout;
+}
+
+CellGrid renderDisplay(const DisplaySnapshot& snapshot, TerminalSize size, ColorDepth depth,
+                       const CharacterSet& charset) {
+  CellGrid grid(std::max(size.columns, 0), std::max(size.rows, 0), depth);
+  PictureLayout layout = pictureLayout(size, charset);
   if (layout.kind == PictureKind::TooSmall) {
     renderNotice(size, grid);
   } else if (snapshot.biosMode == graphics::biosGraphics256) {
-    renderGraphics(snapshot, layout, grid);
+    renderGraphics(snapshot, layout, charset, grid);
   } else {
-    renderText(snapshot, grid);
+    renderText(snapshot, charset, grid);
   }
   return grid;
 }
 
-std::string encodeFrame(const CellGrid* shown, const CellGrid& next) {
+std::string encodeFrame(const CellGrid* shown, const CellGrid& next, const CharacterSet& charset) {
   const bool full = !shown || shown->columns != next.columns || shown->rows != next.rows || shown->depth != next.depth;
   const Cell blank{};
   std::string cells;
@@ -411,7 +403,7 @@ std::string encodeFrame(const CellGrid* shown, const CellGrid& next) {
         pen = cell;
         penKnown = true;
       }
-      appendUtf8(cells, cell.character);
+      charset.append(cells, cell.character);
       // At the last column the terminal's position is left undecided.
       if (++cursorColumn >= next.columns) cursorRow = cursorColumn = -1;
     }

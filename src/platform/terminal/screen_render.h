@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "graphics/display_adapter.h"
+#include "platform/terminal/character_set.h"
 
 namespace platform::terminal {
 
@@ -71,13 +72,20 @@ struct PictureLayout {
 };
 PictureLayout pictureLayout(TerminalSize size);
 
-// The grid for one snapshot. A terminal smaller than smallestTerminal gets
-// a notice instead.
-CellGrid renderDisplay(const graphics::DisplaySnapshot& snapshot, TerminalSize size, ColorDepth depth);
+// The layout in a terminal with this character set: blocks where it has
+// neither braille nor half blocks.
+PictureLayout pictureLayout(TerminalSize size, const CharacterSet& charset);
+
+// The grid for one snapshot, with only characters the set can show (others
+// become '?'). A terminal smaller than smallestTerminal gets a notice
+// instead.
+CellGrid renderDisplay(const graphics::DisplaySnapshot& snapshot, TerminalSize size, ColorDepth depth,
+                       const CharacterSet& charset = CharacterSet::utf8());
 
 // The bytes that change the terminal from `shown` to `next`, inside the
 // synchronized-output bracket; empty when nothing changed. Without `shown`
 // (first frame, after a resize) the screen is cleared and drawn whole.
-std::string encodeFrame(const CellGrid* shown, const CellGrid& next);
+std::string encodeFrame(const CellGrid* shown, const CellGrid& next,
+                        const CharacterSet& charset = CharacterSet::utf8());
 
 }  // namespace platform::terminal

@@ -131,8 +131,12 @@ void stopAsJob() {
 
 class TerminalFrontEnd final : public FrontEnd {
  public:
-  TerminalFrontEnd(int fd, const char* term, ColorDepth depth)
-      : fd_(fd), decoder_(term), depth_(depth), snapshot_(std::make_unique<graphics::DisplaySnapshot>()) {}
+  TerminalFrontEnd(int fd, const char* term, ColorDepth depth, terminal::CharacterSet charset)
+      : fd_(fd),
+        charset_(std::move(charset)),
+        decoder_(term, charset_),
+        depth_(depth),
+        snapshot_(std::make_unique<graphics::DisplaySnapshot>()) {}
   // Ended by a signal: the process ends by it here, once the terminal is
   // back and the program's last words are on standard error.
   ~TerminalFrontEnd() override {
@@ -159,6 +163,7 @@ class TerminalFrontEnd final : public FrontEnd {
   void endBySignal(int number, const std::atomic<bool>& programDone);
 
   int fd_;
+  terminal::CharacterSet charset_;  // before decoder_, which reads with it
   KeyDecoder decoder_;
   ColorDepth depth_;
   std::unique_ptr<graphics::DisplaySnapshot> snapshot_;
@@ -233,8 +238,8 @@ TerminalSize TerminalFrontEnd::querySize() const {
 
 void TerminalFrontEnd::draw() {
   graphics::display().snapshot(*snapshot_);
-  CellGrid grid = terminal::renderDisplay(*snapshot_, size_, depth_);
-  std::string bytes = terminal::encodeFrame(shown_ ? &*shown_ : nullptr, grid);
+  CellGrid grid = terminal::renderDisplay(*snapshot_, size_, depth_, charset_);
+  std::string bytes = terminal::encodeFrame(shown_ ? &*shown_ : nullptr, grid, charset_);
   writeAll(fd_, bytes.data(), bytes.size());
   shown_ = std::move(grid);
   shownVersion_ = snapshot_->version;
@@ -376,7 +381,7 @@ std::unique_ptr<FrontEnd> openTerminalFrontEnd(std::string* whyNot) {
     return nullptr;
   }
   auto frontEnd = std::make_unique<TerminalFrontEnd>(
-      fd, term, terminal::detectColorDepth(term, std::getenv("COLORTERM")));
+      fd, term, terminal::detectColorDepth(term, std::getenv("COLORTERM")), terminal::CharacterSet::fromLocale());
   if (!frontEnd->start()) {
     frontEnd->shutDown();
     return nullptr;
