@@ -16,7 +16,8 @@ suspend_and_check() {
   local deadline=$((SECONDS + timeout_seconds)) before
   before=$(grep -c $'\e\\[?1049l' "$work/output" || true)
   press C-z
-  until ps -o stat= -p "$pid" | grep -q '^T'; do
+  # The state after the name in /proc: T when stopped.
+  until [ "$(sed -E 's/.*\) (.).*/\1/' "/proc/$pid/stat")" = T ]; do
     [ $SECONDS -ge $deadline ] && fail "Ctrl+Z did not stop the program"
     sleep 0.1
   done
