@@ -2,7 +2,9 @@
 // bytes sent, replayed through a virtual terminal.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "graphics/display_adapter.h"
@@ -592,6 +594,44 @@ TEST(TerminalCharacterSet, PictureInAscii) {
     EXPECT_EQ(otherColours, 0);  // the glyphs' pixels show nowhere as blocks
     EXPECT_GT(text, lastPictureRow);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The set comes from LC_ALL, LC_CTYPE or LANG; a locale that is not
+// installed still names the set the terminal was most likely given.
+TEST(TerminalCharacterSet, ComesFromTheLocale) {
+  struct Case {
+    const char* lcAll;
+    const char* lang;
+    bool utf8;
+    std::string name;
+  } cases[] = {
+      {"C.UTF-8", nullptr, true, "UTF-8"},
+      {nullptr, "C.UTF-8", true, "UTF-8"},
+      {"C", "C.UTF-8", false, "ANSI_X3.4-1968"},
+      {nullptr, "C", false, "ANSI_X3.4-1968"},
+      {nullptr, nullptr, false, "ANSI_X3.4-1968"},
+      {"xx_YY.ISO-8859-1@euro", nullptr, false, "ISO-8859-1"},
+      {nullptr, "xx_YY.utf8", true, "utf8"},
+  };
+  struct Saved {
+    const char* name;
+    std::optional<std::string> value;
+  } saved[] = {{"LC_ALL", {}}, {"LC_CTYPE", {}}, {"LANG", {}}};
+  for (Saved& s : saved)
+    if (const char* value = std::getenv(s.name)) s.value = value;
+  for (const Case& c : cases) {
+    unsetenv("LC_CTYPE");
+    c.lcAll ? setenv("LC_ALL", c.lcAll, 1) : unsetenv("LC_ALL");
+    c.lang ? setenv("LANG", c.lang, 1) : unsetenv("LANG");
+    CharacterSet set = CharacterSet::fromLocale();
+    EXPECT_EQ(set.isUtf8(), c.utf8) << (c.lcAll ? c.lcAll : "-") << " " << (c.lang ? c.lang : "-");
+    EXPECT_EQ(set.name(), c.name);
+  }
+  for (const Saved& s : saved) s.value ? setenv(s.name, s.value->c_str(), 1) : unsetenv(s.name);
 }
 
 }  // namespace
