@@ -10,9 +10,11 @@ namespace platform {
 int runWithFrontEnd(void (*program)()) {
   runtime::os::detectStandardStreams();
   std::unique_ptr<FrontEnd> frontEnd = openWindowFrontEnd();
-  if (!frontEnd) frontEnd = openTerminalFrontEnd();
+  std::string whyNotTerminal;
+  if (!frontEnd) frontEnd = openTerminalFrontEnd(&whyNotTerminal);
   if (!frontEnd) {
-    std::fputs("lissajous: needs a terminal or a graphical display to show its screen\n", stderr);
+    if (whyNotTerminal.empty()) whyNotTerminal = "needs a terminal or a graphical display to show its screen";
+    std::fprintf(stderr, "lissajous: %s\n", whyNotTerminal.c_str());
     return 2;
   }
   std::atomic<bool> done{false};

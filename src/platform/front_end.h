@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 
 namespace platform {
 
@@ -19,8 +20,9 @@ class FrontEnd {
   virtual int signalStatus() const { return 0; }
 };
 
-// nullptr when there is no terminal (or no display) to open.
-std::unique_ptr<FrontEnd> openTerminalFrontEnd();
+// nullptr when there is no terminal (or no display) to open. A terminal
+// that is there but cannot be used says why in `whyNot`.
+std::unique_ptr<FrontEnd> openTerminalFrontEnd(std::string* whyNot = nullptr);
 std::unique_ptr<FrontEnd> openWindowFrontEnd();
 
 // Chooses the front end, runs `program` on its own thread, and returns the

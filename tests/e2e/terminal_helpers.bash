@@ -111,3 +111,35 @@ wait_for_bell_after() {
     sleep 0.1
   done
 }
+
+# As start_program, with extra environment words (VAR=value ...), standard
+# input from a file when one is named, and a size. Besides the status it
+# records in $work/signal the signal that killed the program (0 when it
+# exited). The shell around the program outlives the Ctrl+C, Ctrl+\ and
+# Ctrl+Z that the tests type.
+start_program_with() {  # env words, input file or "", columns, rows
+  local environment=$1 input=${2:-} redirect=""
+  [ -n "$input" ] && redirect="<$input"
+  rm -f "$work/status" "$work/signal" "$work/pid" "$work/stderr"
+  : >"$work/output"
+  cat >"$work/wrapper" <<WRAPPER
+trap : INT QUIT TSTP
+ulimit -c 0
+stty -g >"$work/modes-before"
+env -u DISPLAY -u WAYLAND_DISPLAY LANG=C.UTF-8 $environment perl -e '
+  system { \$ARGV[0] } @ARGV;
+  open my \$out, ">", "$work/signal.new" or die; print \$out (\$? & 127), "\\n"; close \$out;
+  exit((\$? & 127) ? 128 + (\$? & 127) : \$? >> 8)' \
+  sh -c 'echo \$\$ >"\$1"; exec "\$0"' "$binary" "$work/pid" $redirect 2>"$work/stderr" && status=0 || status=\$?
+stty -g >"$work/modes-after"
+mv "$work/signal.new" "$work/signal"
+echo \$status >"$work/status"
+exec sleep 600
+WRAPPER
+  # A server of its own for each run: a server being killed may still hold
+  # the old socket.
+  tmux_ kill-server 2>/dev/null || true
+  socket="$socket-x"
+  tmux_ new-session -d -x "${3:-80}" -y "${4:-25}" "sh $work/wrapper"
+  tmux_ pipe-pane -o "cat >>$work/output"
+}

@@ -37,4 +37,31 @@ run_with_input '1.5\r\n90\nS2\nx'
 [ "$status" = 0 ] || fail "exit status $status when the input ended during the drawing"
 [ ! -s "$work/stderr" ] || fail "unexpected standard error: $(cat "$work/stderr")"
 expect_terminal_given_back
+
+# Answers from a pipe that stays open: the program waits for more, and the
+# keys of the terminal that shows it are not read. Ctrl+C and Ctrl+\ there
+# end the run as SIGINT and SIGQUIT do, in an entry and in the drawing.
+mkfifo "$work/fifo"
+cases=(
+  "C-c 2 1.5\\n"
+  "C-\\ 3 1.5\\n"
+  "C-c 2 1.5\\n90\\nS2\\nx"
+  "C-\\ 3 1.5\\n90\\nS2\\nx"
+)
+for entry in "${cases[@]}"; do
+  read -r key number answers <<<"$entry"
+  start_program_with "" "$work/fifo"
+  exec 3>"$work/fifo"
+  printf '%b' "$answers" >&3
+  case $answers in
+    *x) wait_for "Freq.Ratio =" ;;
+    *) wait_for "Initial Phase Diff. (Deg)  = ?" ;;
+  esac
+  press "$key"
+  status=$(wait_exit)
+  exec 3>&-
+  [ "$(cat "$work/signal")" = "$number" ] || fail "$key ended with status $status, signal $(cat "$work/signal")"
+  expect_terminal_given_back
+  echo "ok: $key after $answers"
+done
 echo PASS

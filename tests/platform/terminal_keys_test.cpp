@@ -27,9 +27,10 @@ struct Case {
   std::vector<KeyCode> keys;
 };
 
-void expectKeys(const char* term, const std::vector<Case>& cases) {
+void expectKeys(const char* term, const std::vector<Case>& cases,
+                const platform::terminal::CharacterSet& charset = platform::terminal::CharacterSet::utf8()) {
   for (const Case& c : cases) {
-    KeyDecoder decoder(term);
+    KeyDecoder decoder(term, charset);
     ASSERT_TRUE(decoder.valid());
     std::vector<KeyCode> got = decoder.feed(c.bytes);
     std::string shown;
@@ -64,6 +65,25 @@ TEST(TerminalKeys, OrdinaryAndControlKeys) {
                           {"\xe2\x82\xac", {}},        // € has no PC code
                           {"ab\x1b[A1", {chr('a'), chr('b'), ext(72), chr('1')}},
                       });
+}
+
+// A terminal in a legacy character set sends one byte per character, which
+// stands for what that set puts there.
+TEST(TerminalKeys, TypedCharactersOfALegacySet) {
+  using platform::terminal::CharacterSet;
+  expectKeys("xterm",
+             {
+                 {"\xe9", {chr(0x82)}},                    // é
+                 {"\xbd", {chr(0xAB)}},                    // ½
+                 {"a\xe9\x1b[Db", {chr('a'), chr(0x82), ext(75), chr('b')}},
+                 {"\xc4\xe9", {chr(0x8E), chr(0x82)}},      // Ä é, not one UTF-8 character
+                 {"\xa4", {}},                             // ¤ has no PC code
+             },
+             CharacterSet("ISO-8859-1"));
+  // ═, and a letter the PC lacks. (Bytes 0x80..0x9F are C1 controls to
+  // libtermkey whatever the set.)
+  expectKeys("xterm", {{"\xa0", {chr(0xCD)}}, {"\xd7", {}}}, CharacterSet("KOI8-R"));
+  expectKeys("xterm", {{"\xe9", {}}, {"x", {chr('x')}}}, CharacterSet("ANSI_X3.4-1968"));
 }
 
 TEST(TerminalKeys, CursorAndEditingKeys) {

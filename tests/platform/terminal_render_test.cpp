@@ -2,7 +2,9 @@
 // bytes sent, replayed through a virtual terminal.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "graphics/display_adapter.h"
@@ -369,6 +371,267 @@ TEST(TerminalGraphicsMode, TextRowsReadAsText) {
     EXPECT_TRUE(lit(terminal.at(c.reportRow - 1, 0)));  // picture above and below
     EXPECT_TRUE(lit(terminal.at(c.reportRow + rowsPerTextRow, 0)));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Text in the graphics mode as the display writes it: the characters, and
+// their glyphs in the pixels (here each glyph a solid 8x8 block).
+void putGlyphText(DisplaySnapshot& s, int row, int column, std::string_view text, std::uint8_t attribute) {
+  putText(s, row, column, text, attribute);
+  for (std::size_t i = 0; i < text.size(); ++i)
+    for (int y = row * 8; y < row * 8 + 8; ++y)
+      for (int x = (column + static_cast<int>(i)) * 8; x < (column + static_cast<int>(i)) * 8 + 8; ++x)
+        setPixel(s, x, y, attribute);
+}
+
+bool isBraille(char32_t ch) { return ch > 0x2800 && ch <= 0x28FF; }
+
+// Whatever the scale, the pixels of text rows never show as dots: a cell
+// row that reaches from the picture into a text row shows only the
+// picture's part, and the text still reads once as text.
+TEST(TerminalGraphicsMode, TextPixelsNeverShowAsDots) {
+  std::vector<TerminalSize> sizes = {{90, 28}, {100, 30}, {150, 48}, {159, 49}, {320, 100}};
+  for (int rows = 25; rows <= 50; ++rows) sizes.push_back({160, rows});  // every braille row count
+  for (TerminalSize size : sizes) {
+    SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
+    auto snapshot = graphicsSnapshot();
+    putGlyphText(*snapshot, 10, 0, "Overflow in module", 15);
+    putGlyphText(*snapshot, 21, 0, "Freq.Ratio = 1.5", 15);
+    putGlyphText(*snapshot, 22, 0, "ColorCycle = 3", 15);
+    putGlyphText(*snapshot, 23, 0, "Delay Factor = 120", 15);
+    PictureLayout layout = pictureLayout(size);
+
+    VirtualTerminal textOnly = replay(renderDisplay(*snapshot, size, ColorDepth::TrueColor));
+    int dotted = 0;
+    for (int row = 0; row < layout.rows; ++row)
+      for (int column = 0; column < layout.columns; ++column) {
+        const Cell& cell = textOnly.at(row, column);
+        dotted += isBraille(cell.character) || cell.character == U'\u2580' || cell.background != rgb(0, 0, 0);
+      }
+    EXPECT_EQ(dotted, 0);
+    for (std::string_view text : {"Overflow in module", "Freq.Ratio = 1.5", "ColorCycle = 3", "Delay Factor = 120"}) {
+      int found = 0;
+      for (int row = 0; row < layout.rows; ++row) found += textOnly.rowText(row).substr(0, text.size()) == text;
+      EXPECT_EQ(found, 1) << text;
+    }
+
+    // The picture's pixel rows right above the text rows still show.
+    for (int x = 0; x < 320; ++x) {
+      setPixel(*snapshot, x, 79, 30);
+      setPixel(*snapshot, x, 165, 30);
+    }
+    VirtualTerminal withLines = replay(renderDisplay(*snapshot, size, ColorDepth::TrueColor));
+    int fullRows = 0;
+    for (int row = 0; row < layout.rows; ++row) {
+      bool full = true;
+      for (int column = 0; column < layout.columns; ++column) full = full && lit(withLines.at(row, column));
+      fullRows += full;
+    }
+    EXPECT_EQ(fullRows, 2);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The words on the screen, in reading order, one blank between them.
+std::string shownWords(const VirtualTerminal& terminal) {
+  std::string words;
+  for (int row = 0; row < terminal.rows(); ++row) {
+    std::string text = terminal.rowText(row);
+    std::size_t at = 0;
+    while ((at = text.find_first_not_of(' ', at)) != std::string::npos) {
+      std::size_t end = text.find(' ', at);
+      if (!words.empty()) words += ' ';
+      words += text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+      at = end;
+    }
+  }
+  return words;
+}
+
+// The notice for a small terminal is shown whole, never cut off, down to a
+// single cell: shorter wordings take over as the terminal shrinks.
+TEST(TerminalFrames, SmallTerminalNoticeFitsEverySize) {
+  struct Case {
+    TerminalSize size;
+    std::string words;
+  } cases[] = {
+      {{79, 24}, "This terminal is 79x24. Please make it at least 80x25 to see the screen."},
+      {{200, 1}, "This terminal is 200x1. Please make it at least 80x25 to see the screen."},
+      {{20, 5}, "This terminal is 20x5. Please make it at least 80x25 to see the screen."},
+      {{12, 5}, "Please make the terminal at least 80x25."},
+      {{10, 3}, "Needs 80x25"},
+      {{11, 1}, "Needs 80x25"},
+      {{5, 1}, "80x25"},
+      {{3, 2}, "80x 25"},
+      {{2, 2}, "!"},
+      {{1, 40}, "!"},
+      {{1, 1}, "!"},
+  };
+  auto snapshot = textSnapshot();
+  putText(*snapshot, 0, 0, "Hello", 0x1F);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size.columns) + "x" + std::to_string(c.size.rows));
+    VirtualTerminal terminal = replay(renderDisplay(*snapshot, c.size, ColorDepth::TrueColor));
+    EXPECT_EQ(shownWords(terminal), c.words);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Each set sends what it holds as itself, in one byte, and '?' for the rest.
+TEST(TerminalCharacterSet, SendsWhatTheSetHolds) {
+  struct Case {
+    const char* codeset;
+    char32_t character;
+    std::string bytes;
+  } cases[] = {
+      {"UTF-8", U'\u2591', "\xe2\x96\x91"},      {"utf8", U'\u2801', "\xe2\xa0\x81"},
+      {"ISO-8859-1", U'\u00e9', "\xe9"},         {"ISO-8859-1", U'\u2591', "?"},
+      {"ISO-8859-1", U'\u2801', "?"},            {"ISO-8859-1", U'A', "A"},
+      {"ANSI_X3.4-1968", U'\u00e9', "?"},        {"ANSI_X3.4-1968", U'~', "~"},
+      {"KOI8-R", U'\u2591', "\x90"},             {"KOI8-R", U'\u00e9', "?"},
+      {"CP437", U'\u2580', "\xdf"},              {"EUC-JP", U'\u2554', "?"},  // two bytes there: wide
+      {"NO-SUCH-SET", U'\u00e9', "?"},           {"NO-SUCH-SET", U'z', "z"},
+  };
+  for (const Case& c : cases) {
+    CharacterSet set(c.codeset);
+    std::string out;
+    set.append(out, c.character);
+    EXPECT_EQ(out, c.bytes) << c.codeset << " U+" << std::hex << static_cast<unsigned>(c.character);
+    EXPECT_EQ(set.canShow(c.character), c.bytes != "?") << c.codeset;
+  }
+}
+
+TEST(TerminalCharacterSet, PictureFollowsWhatTheSetCanShow) {
+  struct Case {
+    const char* codeset;
+    TerminalSize size;
+    PictureKind kind;
+  } cases[] = {
+      {"UTF-8", {160, 50}, PictureKind::Braille},       {"ISO-8859-1", {160, 50}, PictureKind::Blocks},
+      {"ANSI_X3.4-1968", {80, 25}, PictureKind::Blocks}, {"UTF-8", {320, 100}, PictureKind::HalfBlocks},
+      {"CP437", {320, 100}, PictureKind::HalfBlocks},    {"ISO-8859-1", {320, 100}, PictureKind::Blocks},
+      {"ISO-8859-1", {79, 25}, PictureKind::TooSmall},
+  };
+  for (const Case& c : cases) {
+    PictureLayout layout = pictureLayout(c.size, CharacterSet(c.codeset));
+    EXPECT_EQ(layout.kind, c.kind) << c.codeset << " " << c.size.columns << "x" << c.size.rows;
+    // The same cells as the picture would take in UTF-8.
+    EXPECT_EQ(layout.columns, pictureLayout(c.size).columns);
+    EXPECT_EQ(layout.rows, pictureLayout(c.size).rows);
+  }
+}
+
+// The text screen on an ISO-8859-1 terminal: PC characters the set holds
+// as themselves, the others as '?', and no UTF-8 at all (which would read
+// as two characters each).
+TEST(TerminalCharacterSet, TextScreenInLatin1) {
+  CharacterSet latin1("ISO-8859-1");
+  auto snapshot = textSnapshot();
+  const std::uint8_t codes[] = {'A', 0x82, 0xB0, 0xC9, 0xE1, 0xAB, 0x01};
+  for (std::size_t i = 0; i < std::size(codes); ++i) {
+    snapshot->characters[i] = codes[i];
+    snapshot->attributes[i] = 0x1F;
+  }
+  CellGrid grid = renderDisplay(*snapshot, {80, 25}, ColorDepth::Indexed256, latin1);
+  VirtualTerminal terminal(80, 25, VirtualTerminal::Encoding::Latin1);
+  terminal.feed(encodeFrame(nullptr, grid, latin1));
+  EXPECT_TRUE(terminal.unknown().empty()) << terminal.unknown().front();
+  EXPECT_TRUE(terminal.shows(grid));
+  const std::string expected = "A\u00e9??\u00df\u00bd? ";
+  EXPECT_EQ(terminal.rowText(0).substr(0, expected.size()), expected);
+}
+
+// The picture on an ASCII terminal (LANG=C): coloured blanks, one block per
+// cell, scaled as braille would be; lines stay lines, text stays text, and
+// every byte sent is ASCII.
+TEST(TerminalCharacterSet, PictureInAscii) {
+  CharacterSet ascii("ANSI_X3.4-1968");
+  for (TerminalSize size : {TerminalSize{80, 25}, TerminalSize{100, 30}, TerminalSize{160, 50}, TerminalSize{320, 100}}) {
+    SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
+    auto snapshot = graphicsSnapshot();
+    snapshot->palette[20] = graphics::Rgb6{63, 0, 0};
+    for (int x = 0; x < 320; ++x) setPixel(*snapshot, x, 99, 20);
+    for (int y = 0; y < 166; ++y) setPixel(*snapshot, 201, y, 20);
+    putGlyphText(*snapshot, 21, 0, "Freq.Ratio = 1.5", 15);
+    PictureLayout layout = pictureLayout(size, ascii);
+    CellGrid grid = renderDisplay(*snapshot, size, ColorDepth::TrueColor, ascii);
+    std::string bytes = encodeFrame(nullptr, grid, ascii);
+    int high = 0;
+    for (unsigned char byte : bytes) high += byte >= 0x80;
+    EXPECT_EQ(high, 0);
+    VirtualTerminal terminal = replay(grid);
+
+    int fullRows = 0, otherColours = 0, text = -1;
+    for (int row = 0; row < layout.rows; ++row) {
+      bool full = true;
+      for (int column = 0; column < layout.columns; ++column) {
+        std::uint32_t background = terminal.at(row, column).background;
+        full = full && background == rgb(255, 0, 0);
+        otherColours += background != rgb(255, 0, 0) && background != rgb(0, 0, 0);
+      }
+      fullRows += full;
+      if (terminal.rowText(row).substr(0, 16) == "Freq.Ratio = 1.5") text = row;
+    }
+    // Down the picture to its last row (pixel row 165): one red column.
+    int lastPictureRow = 165 * layout.rows / 200;
+    int fullColumns = 0;
+    for (int column = 0; column < layout.columns; ++column) {
+      bool full = true;
+      for (int row = 0; row <= lastPictureRow; ++row) full = full && terminal.at(row, column).background == rgb(255, 0, 0);
+      fullColumns += full;
+    }
+    EXPECT_EQ(fullRows, 1);
+    EXPECT_EQ(fullColumns, 1);
+    EXPECT_EQ(otherColours, 0);  // the glyphs' pixels show nowhere as blocks
+    EXPECT_GT(text, lastPictureRow);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The set comes from LC_ALL, LC_CTYPE or LANG; a locale that is not
+// installed still names the set the terminal was most likely given.
+TEST(TerminalCharacterSet, ComesFromTheLocale) {
+  struct Case {
+    const char* lcAll;
+    const char* lang;
+    bool utf8;
+    std::string name;
+  } cases[] = {
+      {"C.UTF-8", nullptr, true, "UTF-8"},
+      {nullptr, "C.UTF-8", true, "UTF-8"},
+      {"C", "C.UTF-8", false, "ANSI_X3.4-1968"},
+      {nullptr, "C", false, "ANSI_X3.4-1968"},
+      {nullptr, nullptr, false, "ANSI_X3.4-1968"},
+      {"xx_YY.ISO-8859-1@euro", nullptr, false, "ISO-8859-1"},
+      {nullptr, "xx_YY.utf8", true, "utf8"},
+  };
+  struct Saved {
+    const char* name;
+    std::optional<std::string> value;
+  } saved[] = {{"LC_ALL", {}}, {"LC_CTYPE", {}}, {"LANG", {}}};
+  for (Saved& s : saved)
+    if (const char* value = std::getenv(s.name)) s.value = value;
+  for (const Case& c : cases) {
+    unsetenv("LC_CTYPE");
+    c.lcAll ? setenv("LC_ALL", c.lcAll, 1) : unsetenv("LC_ALL");
+    c.lang ? setenv("LANG", c.lang, 1) : unsetenv("LANG");
+    CharacterSet set = CharacterSet::fromLocale();
+    EXPECT_EQ(set.isUtf8(), c.utf8) << (c.lcAll ? c.lcAll : "-") << " " << (c.lang ? c.lang : "-");
+    EXPECT_EQ(set.name(), c.name);
+  }
+  for (const Saved& s : saved) s.value ? setenv(s.name, s.value->c_str(), 1) : unsetenv(s.name);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // A small terminal for the tests: it replays the bytes the front end sends
-// (cursor moves, SGR colours, UTF-8 text, the few private modes the front
-// end uses) onto a cell grid, and notes anything it does not understand.
+// (cursor moves, SGR colours, UTF-8 or ISO-8859-1 text, the few private
+// modes the front end uses) onto a cell grid, and notes anything it does
+// not understand.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +17,10 @@ class VirtualTerminal {
  public:
   using Cell = platform::terminal::Cell;
 
-  VirtualTerminal(int columns, int rows) : columns_(columns), rows_(rows), cells_(static_cast<std::size_t>(columns * rows)) {}
+  enum class Encoding { Utf8, Latin1 };
+
+  VirtualTerminal(int columns, int rows, Encoding encoding = Encoding::Utf8)
+      : columns_(columns), rows_(rows), cells_(static_cast<std::size_t>(columns * rows)), encoding_(encoding) {}
 
   void feed(std::string_view bytes) {
     for (char byte : bytes) step(static_cast<unsigned char>(byte));
@@ -96,6 +100,9 @@ class VirtualTerminal {
           unknown_.push_back("control " + std::to_string(byte));
         } else if (byte < 0x80) {
           print(byte);
+        } else if (encoding_ == Encoding::Latin1) {
+          if (byte < 0xA0) unknown_.push_back("C1 control " + std::to_string(byte));
+          else print(byte);
         } else if ((byte & 0xE0) == 0xC0) {
           utf8Value_ = byte & 0x1F;
           utf8Remaining_ = 1;
@@ -234,6 +241,7 @@ class VirtualTerminal {
 
   int columns_, rows_;
   std::vector<Cell> cells_;
+  Encoding encoding_;
   State state_ = State::Ground;
   std::string sequence_;
   char32_t utf8Value_ = 0;

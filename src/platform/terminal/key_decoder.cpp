@@ -130,9 +130,16 @@ std::optional<KeyCode> fromSymbol(TermKeySym sym, int modifiers) {
   return std::nullopt;
 }
 
-std::optional<KeyCode> toKeyCode(const TermKeyKey& key) {
+std::optional<KeyCode> toKeyCode(const TermKeyKey& key, const CharacterSet& charset) {
   switch (key.type) {
-    case TERMKEY_TYPE_UNICODE: return fromCharacter(key.code.codepoint, key.modifiers);
+    case TERMKEY_TYPE_UNICODE:
+      // Raw bytes of a legacy set: the character the byte stands for there.
+      if (!charset.isUtf8() && key.code.codepoint >= 0x80) {
+        char32_t ch = charset.decodeByte(static_cast<unsigned char>(key.code.codepoint));
+        if (ch == 0) return std::nullopt;
+        return fromCharacter(static_cast<long>(ch), key.modifiers);
+      }
+      return fromCharacter(key.code.codepoint, key.modifiers);
     case TERMKEY_TYPE_FUNCTION: return fromFunctionKey(key.code.number, key.modifiers);
     case TERMKEY_TYPE_KEYSYM: return fromSymbol(key.code.sym, key.modifiers);
     default: return std::nullopt;
@@ -141,8 +148,8 @@ std::optional<KeyCode> toKeyCode(const TermKeyKey& key) {
 
 }  // namespace
 
-KeyDecoder::KeyDecoder(const char* terminalName) {
-  int flags = TERMKEY_FLAG_UTF8 | TERMKEY_FLAG_CONVERTKP | TERMKEY_FLAG_NOTERMIOS;
+KeyDecoder::KeyDecoder(const char* terminalName, const CharacterSet& charset) : charset_(charset) {
+  int flags = (charset.isUtf8() ? TERMKEY_FLAG_UTF8 : TERMKEY_FLAG_RAW) | TERMKEY_FLAG_CONVERTKP | TERMKEY_FLAG_NOTERMIOS;
   keys_ = termkey_new_abstract(terminalName && *terminalName ? terminalName : "xterm", flags);
   if (!keys_) keys_ = termkey_new_abstract("vt100", flags);
 }
@@ -159,7 +166,7 @@ void KeyDecoder::drain(std::vector<KeyCode>& out, bool force) {
     TermKeyKey key{};
     TermKeyResult result = force ? termkey_getkey_force(keys_, &key) : termkey_getkey(keys_, &key);
     if (result == TERMKEY_RES_KEY) {
-      if (auto code = toKeyCode(key)) out.push_back(*code);
+      if (auto code = toKeyCode(key, charset_)) out.push_back(*code);
       continue;
     }
     if (result == TERMKEY_RES_AGAIN) pending_ = true;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/terminal/character_set.h"
 #include "runtime/machine.h"
 
 struct TermKey;
@@ -16,7 +17,8 @@ class KeyDecoder {
  public:
   // The terminal's name selects its terminfo key table; an unknown name
   // leaves the common ECMA-48 sequences, which libtermkey always knows.
-  explicit KeyDecoder(const char* terminalName);
+  // Typed characters are read in the terminal's character set.
+  explicit KeyDecoder(const char* terminalName, const CharacterSet& charset = CharacterSet::utf8());
   ~KeyDecoder();
   KeyDecoder(const KeyDecoder&) = delete;
   KeyDecoder& operator=(const KeyDecoder&) = delete;
@@ -37,6 +39,7 @@ class KeyDecoder {
  private:
   void drain(std::vector<runtime::KeyCode>& out, bool force);
   TermKey* keys_ = nullptr;
+  const CharacterSet& charset_;
   bool pending_ = false;
 };
 

@@ -68,11 +68,11 @@ bool containsAny(const char* text, std::initializer_list<std::string_view> words
   return false;
 }
 
-char32_t shownCharacter(std::uint8_t code) {
+char32_t shownCharacter(std::uint8_t code, const CharacterSet& charset) {
   char32_t ch = graphics::pcToUnicode(code);
   // A control character would act on the terminal instead of showing.
   if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0)) return U' ';
-  return ch;
+  return charset.canShow(ch) ? ch : U'?';
 }
 
 CursorStyle cursorStyle(graphics::CursorShape shape) {
@@ -81,7 +81,7 @@ CursorStyle cursorStyle(graphics::CursorShape shape) {
   return height <= 2 ? CursorStyle::Underline : CursorStyle::Block;
 }
 
-void renderText(const DisplaySnapshot& snapshot, CellGrid& grid) {
+void renderText(const DisplaySnapshot& snapshot, const CharacterSet& charset, CellGrid& grid) {
   std::array<std::uint32_t, 16> colors{};
   for (int i = 0; i < 16; ++i)
     colors[i] = terminalColor(toRgb8(graphics::textPaletteColor(snapshot.textPalette[i])), grid.depth);
@@ -92,7 +92,7 @@ void renderText(const DisplaySnapshot& snapshot, CellGrid& grid) {
       std::size_t index = static_cast<std::size_t>(row * snapshot.columns + column);
       std::uint8_t attribute = snapshot.attributes[index];
       Cell& cell = grid.at(row, column);
-      cell.character = shownCharacter(snapshot.characters[index]);
+      cell.character = shownCharacter(snapshot.characters[index], charset);
       cell.foreground = colors[attribute & 0x0F];
       cell.background = colors[(attribute >> 4) & 0x07];
       cell.blink = (attribute & 0x80) != 0;
@@ -142,52 +142,83 @@ class AttributeCount {
   int used_ = 0;
 };
 
-void renderGraphics(const DisplaySnapshot& snapshot, const PictureLayout& layout, CellGrid& grid) {
+void renderGraphics(const DisplaySnapshot& snapshot, const PictureLayout& layout, const CharacterSet& charset,
+                    CellGrid& grid) {
   std::array<std::uint32_t, 256> colors{};
   for (int i = 0; i < 256; ++i) colors[i] = terminalColor(toRgb8(snapshot.palette[i]), grid.depth);
   const std::uint32_t background = colors[0];
-  const bool halfBlocks = layout.kind == PictureKind::HalfBlocks;
-  const int dotsAcross = halfBlocks ? layout.columns : layout.columns * 2;
-  const int dotsDown = halfBlocks ? layout.rows * 2 : layout.rows * 4;
+  // Dots per cell: a half block is one pixel over another, a braille cell
+  // 2x4 dots, a block one coloured blank.
+  int dotsPerCellAcross = 1, dotsPerCellDown = 1;
+  if (layout.kind == PictureKind::HalfBlocks) dotsPerCellDown = 2;
+  if (layout.kind == PictureKind::Braille) dotsPerCellAcross = 2, dotsPerCellDown = 4;
+  const int dotsAcross = layout.columns * dotsPerCellAcross;
+  const int dotsDown = layout.rows * dotsPerCellDown;
   auto pixelAt = [&](int x, int y) { return snapshot.pixels[static_cast<std::size_t>(y * graphics::pixelWidth + x)]; };
   // Dot d covers the pixels from firstPixel(d) up to firstPixel(d + 1): the
   // dots share out the pixels, so no pixel is left out when scaling down.
   auto firstPixelX = [&](int dot) { return dot * graphics::pixelWidth / dotsAcross; };
   auto firstPixelY = [&](int dot) { return dot * graphics::pixelHeight / dotsDown; };
-  const int dotRowsPerCell = halfBlocks ? 2 : 4;
+
+  // The glyph pixels of text rows are shown as text, never as dots: a
+  // scaled cell row that reaches into a text row leaves those pixels out.
+  std::array<bool, graphics::textRowCount> inUse{};
+  for (int textRow = 0; textRow < graphics::textRowCount; ++textRow) inUse[textRow] = textRowInUse(snapshot, textRow);
+  auto textPixelRow = [&](int y) { return inUse[static_cast<std::size_t>(y / 8)]; };
+
+  // What one dot shows: its most frequent non-zero attribute, 0 for none.
+  auto dotAttribute = [&](int dotX, int dotY, AttributeCount& count) {
+    bool set = false;
+    for (int y = firstPixelY(dotY); y < firstPixelY(dotY + 1); ++y) {
+      if (textPixelRow(y)) continue;
+      for (int x = firstPixelX(dotX); x < firstPixelX(dotX + 1); ++x) {
+        std::uint8_t value = pixelAt(x, y);
+        if (value != 0) {
+          set = true;
+          count.add(value);
+        }
+      }
+    }
+    return set;
+  };
 
   int lastTextRow = -1;
   for (int row = 0; row < layout.rows; ++row) {
-    int textRow = firstPixelY(row * dotRowsPerCell) / 8;
-    if (textRowInUse(snapshot, textRow)) {
+    int textRow = firstPixelY(row * dotsPerCellDown) / 8;
+    if (inUse[static_cast<std::size_t>(textRow)] && textRow != lastTextRow) {
       // Text over the picture is shown as text, on the first terminal row
       // of its band, one terminal column per character so it reads as
-      // written; the band's other rows are blank.
-      bool first = textRow != lastTextRow;
+      // written.
       lastTextRow = textRow;
       for (int column = 0; column < layout.columns; ++column) {
         Cell& cell = grid.at(row, column);
         cell.background = background;
         cell.foreground = background;
-        if (!first || column >= snapshot.columns) continue;
+        if (column >= snapshot.columns) continue;
         std::size_t index = static_cast<std::size_t>(textRow * snapshot.columns + column);
-        cell.character = shownCharacter(snapshot.characters[index]);
+        cell.character = shownCharacter(snapshot.characters[index], charset);
         if (cell.character != U' ') cell.foreground = colors[snapshot.attributes[index]];
       }
       continue;
     }
     for (int column = 0; column < layout.columns; ++column) {
       Cell& cell = grid.at(row, column);
-      cell.background = background;
-      if (halfBlocks) {
-        std::uint8_t top = pixelAt(column, row * 2), bottom = pixelAt(column, row * 2 + 1);
-        cell.foreground = colors[top];
-        cell.background = colors[bottom];
+      cell.character = U' ';
+      cell.foreground = cell.background = background;
+      if (layout.kind == PictureKind::HalfBlocks) {
+        AttributeCount top, bottom;
+        dotAttribute(column, row * 2, top);
+        dotAttribute(column, row * 2 + 1, bottom);
+        cell.foreground = colors[top.mostFrequent()];
+        cell.background = colors[bottom.mostFrequent()];
+        if (cell.foreground == cell.background) continue;
         cell.character = upperHalfBlock;
-        if (cell.foreground == cell.background) {
-          cell.character = U' ';
-          cell.foreground = cell.background;
-        }
+        continue;
+      }
+      if (layout.kind == PictureKind::Blocks) {
+        AttributeCount count;
+        if (dotAttribute(column, row, count)) cell.background = colors[count.mostFrequent()];
+        cell.foreground = cell.background;
         continue;
       }
       // Braille dot bits: left column 0x01, 0x02, 0x04, 0x40 from the top,
@@ -195,26 +226,10 @@ void renderGraphics(const DisplaySnapshot& snapshot, const PictureLayout& layout
       constexpr std::uint8_t dotBit[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
       unsigned bits = 0;
       AttributeCount count;
-      for (int dy = 0; dy < 4; ++dy) {
-        int dotY = row * 4 + dy;
-        for (int dx = 0; dx < 2; ++dx) {
-          int dotX = column * 2 + dx;
-          bool set = false;
-          for (int y = firstPixelY(dotY); y < firstPixelY(dotY + 1); ++y)
-            for (int x = firstPixelX(dotX); x < firstPixelX(dotX + 1); ++x) {
-              std::uint8_t value = pixelAt(x, y);
-              if (value != 0) {
-                set = true;
-                count.add(value);
-              }
-            }
-          if (set) bits |= dotBit[dy][dx];
-        }
-      }
-      if (bits == 0) {
-        cell.character = U' ';
-        cell.foreground = background;
-      } else {
+      for (int dy = 0; dy < 4; ++dy)
+        for (int dx = 0; dx < 2; ++dx)
+          if (dotAttribute(column * 2 + dx, row * 4 + dy, count)) bits |= dotBit[dy][dx];
+      if (bits != 0) {
         cell.character = brailleBlank + bits;
         cell.foreground = colors[count.mostFrequent()];
       }
@@ -222,19 +237,17 @@ void renderGraphics(const DisplaySnapshot& snapshot, const PictureLayout& layout
   }
 }
 
-void renderNotice(TerminalSize size, CellGrid& grid) {
-  char text[160];
-  std::snprintf(text, sizeof text, "This terminal is %dx%d. Please make it at least %dx%d to see the screen.",
-                size.columns, size.rows, smallestTerminal.columns, smallestTerminal.rows);
-  // Word-wrapped, centred.
+// The words of `text` in lines of at most `columns`; empty when a word is
+// longer than that or the lines are more than `rows`.
+std::vector<std::string> wrapWords(std::string_view text, int columns, int rows) {
   std::vector<std::string> lines;
   std::string line;
-  std::string_view rest(text);
-  while (!rest.empty()) {
-    std::size_t space = rest.find(' ');
-    std::string_view word = rest.substr(0, space);
-    rest = space == std::string_view::npos ? std::string_view{} : rest.substr(space + 1);
-    if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > grid.columns) {
+  while (!text.empty()) {
+    std::size_t space = text.find(' ');
+    std::string_view word = text.substr(0, space);
+    text = space == std::string_view::npos ? std::string_view{} : text.substr(space + 1);
+    if (static_cast<int>(word.size()) > columns) return {};
+    if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > columns) {
       lines.push_back(line);
       line.clear();
     }
@@ -242,29 +255,32 @@ void renderNotice(TerminalSize size, CellGrid& grid) {
     line += word;
   }
   if (!line.empty()) lines.push_back(line);
-  int top = std::max(0, (grid.rows - static_cast<int>(lines.size())) / 2);
-  for (std::size_t i = 0; i < lines.size() && top + static_cast<int>(i) < grid.rows; ++i) {
-    int width = std::min(static_cast<int>(lines[i].size()), grid.columns);
-    int left = std::max(0, (grid.columns - width) / 2);
-    for (int k = 0; k < width; ++k) grid.at(top + static_cast<int>(i), left + k).character = static_cast<unsigned char>(lines[i][k]);
-  }
+  if (static_cast<int>(lines.size()) > rows) return {};
+  return lines;
 }
 
-void appendUtf8(std::string& out, char32_t ch) {
-  if (ch < 0x80) {
-    out += static_cast<char>(ch);
-  } else if (ch < 0x800) {
-    out += static_cast<char>(0xC0 | (ch >> 6));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else if (ch < 0x10000) {
-    out += static_cast<char>(0xE0 | (ch >> 12));
-    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (ch >> 18));
-    out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
+// The longest of the notices that fits whole, word-wrapped and centred; the
+// shortest are for terminals too small for a sentence.
+void renderNotice(TerminalSize size, CellGrid& grid) {
+  char sentence[160];
+  std::snprintf(sentence, sizeof sentence, "This terminal is %dx%d. Please make it at least %dx%d to see the screen.",
+                size.columns, size.rows, smallestTerminal.columns, smallestTerminal.rows);
+  char shorter[64], needs[32], bare[32], split[32];
+  std::snprintf(shorter, sizeof shorter, "Please make the terminal at least %dx%d.", smallestTerminal.columns,
+                smallestTerminal.rows);
+  std::snprintf(needs, sizeof needs, "Needs %dx%d", smallestTerminal.columns, smallestTerminal.rows);
+  std::snprintf(bare, sizeof bare, "%dx%d", smallestTerminal.columns, smallestTerminal.rows);
+  std::snprintf(split, sizeof split, "%dx %d", smallestTerminal.columns, smallestTerminal.rows);
+  std::vector<std::string> lines;
+  for (const char* text : std::initializer_list<const char*>{sentence, shorter, needs, bare, split, "!"}) {
+    lines = wrapWords(text, grid.columns, grid.rows);
+    if (!lines.empty()) break;
+  }
+  int top = (grid.rows - static_cast<int>(lines.size())) / 2;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    int width = static_cast<int>(lines[i].size());
+    int left = (grid.columns - width) / 2;
+    for (int k = 0; k < width; ++k) grid.at(top + static_cast<int>(i), left + k).character = static_cast<unsigned char>(lines[i][k]);
   }
 }
 
@@ -331,20 +347,29 @@ PictureLayout pictureLayout(TerminalSize size) {
   return {PictureKind::Braille, columns, rows};
 }
 
-CellGrid renderDisplay(const DisplaySnapshot& snapshot, TerminalSize size, ColorDepth depth) {
-  CellGrid grid(std::max(size.columns, 0), std::max(size.rows, 0), depth);
+PictureLayout pictureLayout(TerminalSize size, const CharacterSet& charset) {
   PictureLayout layout = pictureLayout(size);
+  if ((layout.kind == PictureKind::Braille && !charset.canShow(U'\u28FF')) ||
+      (layout.kind == PictureKind::HalfBlocks && !charset.canShow(upperHalfBlock)))
+    layout.kind = PictureKind::Blocks;
+  return layout;
+}
+
+CellGrid renderDisplay(const DisplaySnapshot& snapshot, TerminalSize size, ColorDepth depth,
+                       const CharacterSet& charset) {
+  CellGrid grid(std::max(size.columns, 0), std::max(size.rows, 0), depth);
+  PictureLayout layout = pictureLayout(size, charset);
   if (layout.kind == PictureKind::TooSmall) {
     renderNotice(size, grid);
   } else if (snapshot.biosMode == graphics::biosGraphics256) {
-    renderGraphics(snapshot, layout, grid);
+    renderGraphics(snapshot, layout, charset, grid);
   } else {
-    renderText(snapshot, grid);
+    renderText(snapshot, charset, grid);
   }
   return grid;
 }
 
-std::string encodeFrame(const CellGrid* shown, const CellGrid& next) {
+std::string encodeFrame(const CellGrid* shown, const CellGrid& next, const CharacterSet& charset) {
   const bool full = !shown || shown->columns != next.columns || shown->rows != next.rows || shown->depth != next.depth;
   const Cell blank{};
   std::string cells;
@@ -378,7 +403,7 @@ std::string encodeFrame(const CellGrid* shown, const CellGrid& next) {
         pen = cell;
         penKnown = true;
       }
-      appendUtf8(cells, cell.character);
+      charset.append(cells, cell.character);
       // At the last column the terminal's position is left undecided.
       if (++cursorColumn >= next.columns) cursorRow = cursorColumn = -1;
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "graphics/display_adapter.h"
+#include "platform/terminal/character_set.h"
 
 namespace platform::terminal {
 
@@ -61,21 +62,30 @@ inline constexpr TerminalSize smallestTerminal{80, 25};
 
 // How the 320x200 picture is laid out on the terminal: half blocks (one
 // pixel wide, two high per cell) at full resolution where they fit, else
-// braille (2x4 dots per cell), scaled down to fit when needed.
-enum class PictureKind { TooSmall, Braille, HalfBlocks };
+// braille (2x4 dots per cell), scaled down to fit when needed. Blocks (one
+// coloured blank per cell, on the same cells) stand in for both where the
+// terminal's character set has neither.
+enum class PictureKind { TooSmall, Braille, HalfBlocks, Blocks };
 struct PictureLayout {
   PictureKind kind = PictureKind::TooSmall;
   int columns = 0, rows = 0;  // terminal cells the picture takes
 };
 PictureLayout pictureLayout(TerminalSize size);
 
-// The grid for one snapshot. A terminal smaller than smallestTerminal gets
-// a notice instead.
-CellGrid renderDisplay(const graphics::DisplaySnapshot& snapshot, TerminalSize size, ColorDepth depth);
+// The layout in a terminal with this character set: blocks where it has
+// neither braille nor half blocks.
+PictureLayout pictureLayout(TerminalSize size, const CharacterSet& charset);
+
+// The grid for one snapshot, with only characters the set can show (others
+// become '?'). A terminal smaller than smallestTerminal gets a notice
+// instead.
+CellGrid renderDisplay(const graphics::DisplaySnapshot& snapshot, TerminalSize size, ColorDepth depth,
+                       const CharacterSet& charset = CharacterSet::utf8());
 
 // The bytes that change the terminal from `shown` to `next`, inside the
 // synchronized-output bracket; empty when nothing changed. Without `shown`
 // (first frame, after a resize) the screen is cleared and drawn whole.
-std::string encodeFrame(const CellGrid* shown, const CellGrid& next);
+std::string encodeFrame(const CellGrid* shown, const CellGrid& next,
+                        const CharacterSet& charset = CharacterSet::utf8());
 
 }  // namespace platform::terminal

@@ -8,6 +8,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <pthread.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -17,11 +20,13 @@
 #include <optional>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "graphics/display_adapter.h"
 #include "platform/front_end.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/screen_render.h"
+#include "platform/terminal/terminal_capabilities.h"
 #include "runtime/machine.h"
 
 namespace platform {
@@ -83,15 +88,61 @@ void onSignal(int number) {
   errno = savedErrno;
 }
 
-constexpr int crashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr int loopSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH, SIGTSTP, SIGCONT};
-constexpr int handledCount = std::size(crashSignals) + std::size(loopSignals);
+// Faults of the process itself: the terminal is given back in the handler.
+constexpr int crashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
+// Every other signal whose default action ends the process: the run ends
+// on the front end's loop, then the process ends by the same signal.
+constexpr int endingSignals[] = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE,  SIGALRM,
+                                 SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT};
+// Job control and resizing, also on the loop.
+constexpr int jobSignals[] = {SIGWINCH, SIGTSTP, SIGCONT};
+
+bool endsTheProcess(int number) {
+  if (number >= SIGRTMIN && number <= SIGRTMAX) return true;
+  return std::find(std::begin(endingSignals), std::end(endingSignals), number) != std::end(endingSignals);
+}
+
+// Dies of the signal as if it had never been caught (a core for SIGQUIT,
+// and a parent sees which signal it was).
+[[noreturn]] void endBy(int number) {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(number, &action, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, number);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  std::raise(number);
+  std::_Exit(128 + number);  // not reached
+}
+
+// Stops the process as an unhandled SIGTSTP would, so the shell reports it
+// as a stopped job; returns once continued (at once in an orphaned process
+// group, which nobody could continue).
+void stopAsJob() {
+  struct sigaction action {}, handler {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTSTP, &action, &handler);
+  std::raise(SIGTSTP);
+  sigaction(SIGTSTP, &handler, nullptr);
+}
 
 class TerminalFrontEnd final : public FrontEnd {
  public:
-  TerminalFrontEnd(int fd, const char* term, ColorDepth depth)
-      : fd_(fd), decoder_(term), depth_(depth), snapshot_(std::make_unique<graphics::DisplaySnapshot>()) {}
-  ~TerminalFrontEnd() override { shutDown(); }
+  TerminalFrontEnd(int fd, const char* term, ColorDepth depth, terminal::CharacterSet charset)
+      : fd_(fd),
+        charset_(std::move(charset)),
+        decoder_(term, charset_),
+        depth_(depth),
+        snapshot_(std::make_unique<graphics::DisplaySnapshot>()) {}
+  // Ended by a signal: the process ends by it here, once the terminal is
+  // back and the program's last words are on standard error.
+  ~TerminalFrontEnd() override {
+    shutDown();
+    if (endedBy_) endBy(endedBy_);
+  }
 
   bool start();
   void run(const std::atomic<bool>& programDone) override;
@@ -112,6 +163,7 @@ class TerminalFrontEnd final : public FrontEnd {
   void endBySignal(int number, const std::atomic<bool>& programDone);
 
   int fd_;
+  terminal::CharacterSet charset_;  // before decoder_, which reads with it
   KeyDecoder decoder_;
   ColorDepth depth_;
   std::unique_ptr<graphics::DisplaySnapshot> snapshot_;
@@ -121,17 +173,28 @@ class TerminalFrontEnd final : public FrontEnd {
   TerminalSize size_;
   std::chrono::steady_clock::time_point lastByte_{};
   bool closed_ = false;
-  bool handlersInstalled_ = false;
   int signalStatus_ = 0;
-  struct sigaction previous_[handledCount]{};
+  int endedBy_ = 0;
+  struct Installed {
+    int number;
+    struct sigaction previous;
+  };
+  std::vector<Installed> installed_;
 };
 
 bool TerminalFrontEnd::takeTerminal() {
   termios raw = savedModes;
   raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  // No ISIG: Ctrl+C and Ctrl+Z are keys of the program.
-  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+  // The suspend key stops the program as in any terminal program. Ctrl+C
+  // and Ctrl+\ are keys of the program while it reads the keyboard; with
+  // its input redirected it reads none, and they end the run as signals.
+  raw.c_lflag |= ISIG;
+  if (runtime::os::standardInputIsConsole()) {
+    raw.c_cc[VINTR] = _POSIX_VDISABLE;
+    raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+  }
   raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 1;
@@ -147,21 +210,21 @@ bool TerminalFrontEnd::start() {
   if (tcgetattr(fd_, &savedModes) != 0) return false;
   if (pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) return false;
   ttyDescriptor = fd_;
-  handlersInstalled_ = true;
-  int slot = 0;
-  for (int number : crashSignals) {
-    struct sigaction action {};
-    action.sa_handler = onCrash;
+  auto install = [&](int number, void (*handler)(int), bool keepIgnored) {
+    struct sigaction action {}, previous {};
+    sigaction(number, nullptr, &previous);
+    // Ignored by whoever started us (nohup, a background job): stays so.
+    if (keepIgnored && previous.sa_handler == SIG_IGN) return;
+    action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
-    sigaction(number, &action, &previous_[slot++]);
-  }
-  for (int number : loopSignals) {
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(number, &action, &previous_[slot++]);
-  }
+    action.sa_flags = handler == onSignal ? SA_RESTART : 0;
+    sigaction(number, &action, nullptr);
+    installed_.push_back({number, previous});
+  };
+  for (int number : crashSignals) install(number, onCrash, false);
+  for (int number : endingSignals) install(number, onSignal, true);
+  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) install(number, onSignal, true);
+  for (int number : jobSignals) install(number, onSignal, false);
   bells_ = runtime::os::bellCount();
   size_ = querySize();
   return takeTerminal();
@@ -175,8 +238,8 @@ TerminalSize TerminalFrontEnd::querySize() const {
 
 void TerminalFrontEnd::draw() {
   graphics::display().snapshot(*snapshot_);
-  CellGrid grid = terminal::renderDisplay(*snapshot_, size_, depth_);
-  std::string bytes = terminal::encodeFrame(shown_ ? &*shown_ : nullptr, grid);
+  CellGrid grid = terminal::renderDisplay(*snapshot_, size_, depth_, charset_);
+  std::string bytes = terminal::encodeFrame(shown_ ? &*shown_ : nullptr, grid, charset_);
   writeAll(fd_, bytes.data(), bytes.size());
   shown_ = std::move(grid);
   shownVersion_ = snapshot_->version;
@@ -210,6 +273,7 @@ bool TerminalFrontEnd::readInput() {
 
 void TerminalFrontEnd::endBySignal(int number, const std::atomic<bool>& programDone) {
   signalStatus_ = 128 + number;
+  endedBy_ = number;
   // The program ends at its next key test, as with the E key.
   runtime::os::requestProgramEnd();
   auto deadline = std::chrono::steady_clock::now() + endWait;
@@ -229,17 +293,21 @@ bool TerminalFrontEnd::handleSignals(const std::atomic<bool>& programDone) {
         shown_.reset();
         break;
       case SIGTSTP:
-        // Stopped from outside (Ctrl+Z here is a key): the shell gets a
-        // usable terminal, and the screen comes back on continuing.
+        // The suspend key, or a stop from outside: the shell gets a usable
+        // terminal, and the whole screen comes back on continuing.
         releaseTerminal();
-        kill(getpid(), SIGSTOP);
+        stopAsJob();
+        size_ = querySize();
         takeTerminal();
         break;
       case SIGCONT:
-        takeTerminal();
+        // Continued after a stop that was not ours (SIGSTOP).
+        if (!terminalTaken) takeTerminal();
         size_ = querySize();
+        shown_.reset();
         break;
       default:
+        if (!endsTheProcess(number)) break;
         endBySignal(number, programDone);
         return true;
     }
@@ -280,11 +348,14 @@ void TerminalFrontEnd::shutDown() {
   if (closed_) return;
   closed_ = true;
   releaseTerminal();
-  if (handlersInstalled_) {
-    int slot = 0;
-    for (int number : crashSignals) sigaction(number, &previous_[slot++], nullptr);
-    for (int number : loopSignals) sigaction(number, &previous_[slot++], nullptr);
-  }
+  for (const Installed& handler : installed_) sigaction(handler.number, &handler.previous, nullptr);
+  installed_.clear();
+  // A signal that came after the loop had stopped still ends the process.
+  unsigned char numbers[32];
+  ssize_t got = wakePipe[0] >= 0 ? ::read(wakePipe[0], numbers, sizeof numbers) : 0;
+  for (ssize_t i = 0; i < got && !endedBy_; ++i)
+    if (endsTheProcess(numbers[i])) endedBy_ = numbers[i];
+  if (endedBy_) signalStatus_ = 128 + endedBy_;
   ttyDescriptor = -1;
   ::close(fd_);
   for (int& end : wakePipe) {
@@ -295,18 +366,22 @@ void TerminalFrontEnd::shutDown() {
 
 }  // namespace
 
-std::unique_ptr<FrontEnd> openTerminalFrontEnd() {
+std::unique_ptr<FrontEnd> openTerminalFrontEnd(std::string* whyNot) {
   const char* term = std::getenv("TERM");
-  // A terminal without cursor addressing cannot hold the screen.
-  if (term && std::strcmp(term, "dumb") == 0) return nullptr;
   int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   if (!isatty(fd)) {
     ::close(fd);
     return nullptr;
   }
+  // A terminal without cursor addressing cannot hold the screen.
+  if (!terminal::canAddressCursor(term)) {
+    ::close(fd);
+    if (whyNot) *whyNot = std::string("this terminal (TERM=") + term + ") cannot show a full screen";
+    return nullptr;
+  }
   auto frontEnd = std::make_unique<TerminalFrontEnd>(
-      fd, term, terminal::detectColorDepth(term, std::getenv("COLORTERM")));
+      fd, term, terminal::detectColorDepth(term, std::getenv("COLORTERM")), terminal::CharacterSet::fromLocale());
   if (!frontEnd->start()) {
     frontEnd->shutDown();
     return nullptr;
