@@ -30,10 +30,11 @@ FigureState figureState;
 void resetFigureState() { figureState = FigureState{}; }
 
 void runFigureProgram() {
+  if (presetAnswersStartAtOnce()) drawFigures();
   showTitleScreen();
   buildSineTable();
   askFigureSettings();
-  chooseColorCyclePeriod();
+  if (!takePresetPeriod()) chooseColorCyclePeriod();
   waitForStart();
 }
 
@@ -65,13 +66,11 @@ void askFigureSettings() {
   FigureSettings& settings = figureState.settings;
   zoneStep();
   console::printString("Frequency Ratio (Vert/Hor) = ", PrintSeparator::Semicolon);
-  runtime::markCallSite();
-  console::inputNumber(settings.frequencyRatio, &degreeRange);
+  inputOrPreset(settings.frequencyRatio, figureState.presets.frequencyRatio);
   blankLine();
   zoneStep();
   console::printString("Initial Phase Diff. (Deg)  = ", PrintSeparator::Semicolon);
-  runtime::markCallSite();
-  console::inputNumber(settings.initialPhase, &degreeRange);
+  inputOrPreset(settings.initialPhase, figureState.presets.initialPhase);
 }
 
 void chooseColorCyclePeriod() {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 
 namespace platform {
 
@@ -22,9 +23,19 @@ class FrontEnd {
 // nullptr when there is no terminal (or no display) to open.
 std::unique_ptr<FrontEnd> openTerminalFrontEnd();
 std::unique_ptr<FrontEnd> openWindowFrontEnd();
+// Why the last open above failed, in a few words for the user.
+std::string terminalUnavailableReason();
+std::string windowUnavailableReason();
+
+// The window when one can be opened, else the terminal; or the one asked
+// for, and no other.
+enum class FrontEndChoice { Automatic, Terminal, Window };
+
+// nullptr with a line on standard error when nothing can show the screen.
+std::unique_ptr<FrontEnd> openFrontEnd(FrontEndChoice choice);
 
 // Chooses the front end, runs `program` on its own thread, and returns the
 // exit status; 2 with a line on standard error when nothing can show it.
-int runWithFrontEnd(void (*program)());
+int runWithFrontEnd(void (*program)(), FrontEndChoice choice = FrontEndChoice::Automatic);
 
 }  // namespace platform
