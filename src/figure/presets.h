@@ -11,9 +11,9 @@ namespace figure {
 
 struct PresetAnswers {
   // Each already within the range the dialogue accepts.
-  std::optional<runtime::Single> frequencyRatio;
-  std::optional<runtime::Single> initialPhase;
-  std::optional<std::int16_t> colorCyclePeriod;
+  std::optional<runtime::Single> frequencyRatio{};
+  std::optional<runtime::Single> initialPhase{};
+  std::optional<std::int16_t> colorCyclePeriod{};
   bool automaticPeriod = false;  // search for the period, as A does
   char startSpeed = 'M';         // the hot key whose speed the drawing starts at: U, F, M or S
 
