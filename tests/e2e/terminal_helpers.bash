@@ -99,3 +99,20 @@ dialogue_until_start() {
   type_text "$period"; press Enter
   wait_for "Any key to start  . . ."
 }
+
+# start_program with arguments for the binary (simple words only): an
+# 80x25 pane unless E2E_COLUMNS and E2E_ROWS say otherwise.
+start_program_with() {
+  local arguments="" argument
+  for argument in "$@"; do arguments+=" '$argument'"; done
+  cat >"$work/wrapper" <<WRAPPER
+stty -g >"$work/modes-before"
+env -u DISPLAY -u WAYLAND_DISPLAY LANG=C.UTF-8 sh -c 'echo \$\$ >"\$1"; shift; exec "\$@"' sh "$work/pid" "$binary"$arguments 2>"$work/stderr" \
+  && status=0 || status=\$?
+stty -g >"$work/modes-after"
+echo \$status >"$work/status"
+exec sleep 600
+WRAPPER
+  tmux_ new-session -d -x "${E2E_COLUMNS:-80}" -y "${E2E_ROWS:-25}" "sh $work/wrapper"
+  tmux_ pipe-pane -o "cat >>$work/output"
+}
