@@ -66,10 +66,12 @@ void askFigureSettings() {
   FigureSettings& settings = figureState.settings;
   zoneStep();
   console::printString("Frequency Ratio (Vert/Hor) = ", PrintSeparator::Semicolon);
+  runtime::markCallSite();
   inputOrPreset(settings.frequencyRatio, figureState.presets.frequencyRatio);
   blankLine();
   zoneStep();
   console::printString("Initial Phase Diff. (Deg)  = ", PrintSeparator::Semicolon);
+  runtime::markCallSite();
   inputOrPreset(settings.initialPhase, figureState.presets.initialPhase);
 }
 

@@ -3,7 +3,7 @@
 
 #include "console/console.h"
 #include "console/line_input.h"
-#include "entry_ranges.h"
+#include "figure/entry_ranges.h"
 #include "figure/figure.h"
 #include "runtime/program_end.h"
 
@@ -14,8 +14,7 @@ const PresetAnswers& presetAnswers() { return state().presets; }
 
 void inputOrPreset(runtime::Single& target, const std::optional<runtime::Single>& preset) {
   if (!preset) {
-    runtime::markCallSite();
-    console::inputNumber(target, &degreeRange);
+    console::inputNumber(target, &degreeRange);  // the caller marked its call site
     return;
   }
   // Shown where the typed answer would stand; the next question follows on

@@ -1,7 +1,9 @@
 // Answers given before the run: the dialogue asks only for the others.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "figure_fixture.h"
 #include "graphics/display_adapter.h"
@@ -50,6 +52,30 @@ TEST_F(PresetTest, AllThreeStartTheDrawingAtOnce) {
     EXPECT_EQ(textAt(24, 1, static_cast<int>(c.colorCycle.size())), c.colorCycle);
     EXPECT_EQ(st().targetCycleSeconds, 0.5f);
   }
+}
+
+// The same figure, status rows and colours as after the typed dialogue.
+TEST_F(PresetTest, DrawsWhatTheDialogueDraws) {
+  auto picture = [] {
+    std::vector<std::uint8_t> pixels;
+    for (int y = 0; y < graphics::pixelHeight; ++y)
+      for (int x = 0; x < graphics::pixelWidth; ++x) pixels.push_back(graphics::display().pixel(x, y));
+    return pixels;
+  };
+  std::vector<std::uint8_t> typed, preset;
+  scriptDialogue("1.5", "90", "2");
+  script({Idle{1000}, Action{[&] { typed = picture(); }}});
+  ASSERT_TRUE(runProgram().scriptEnded);
+
+  TearDown();
+  SetUp();
+  answers = {.frequencyRatio = 1.5f, .initialPhase = 90.0f, .colorCyclePeriod = 2};
+  script({Idle{1000}, Action{[&] { preset = picture(); }}});
+  ASSERT_TRUE(runWithAnswers().scriptEnded);
+
+  ASSERT_EQ(typed.size(), preset.size());
+  EXPECT_TRUE(typed == preset);
+  EXPECT_GT(std::count_if(preset.begin(), preset.end(), [](std::uint8_t p) { return p >= 16 && p <= 33; }), 500);
 }
 
 TEST_F(PresetTest, StartingSpeedAndEndKey) {
