@@ -9,8 +9,14 @@ namespace platform {
 
 int runWithFrontEnd(void (*program)(), FrontEndChoice choice) {
   runtime::os::detectStandardStreams();
-  std::unique_ptr<FrontEnd> frontEnd = openFrontEnd(choice);
-  if (!frontEnd) return 2;
+  std::unique_ptr<FrontEnd> frontEnd = openChosenFrontEnd(choice);
+  if (choice != FrontEndChoice::Automatic && !frontEnd) return 2;
+  if (!frontEnd) frontEnd = openWindowFrontEnd();
+  if (!frontEnd) frontEnd = openTerminalFrontEnd();
+  if (!frontEnd) {
+    std::fputs("lissajous: needs a terminal or a graphical display to show its screen\n", stderr);
+    return 2;
+  }
   std::atomic<bool> done{false};
   int status = 0;
   std::thread programThread([&] {

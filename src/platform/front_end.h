@@ -31,8 +31,9 @@ std::string windowUnavailableReason();
 // for, and no other.
 enum class FrontEndChoice { Automatic, Terminal, Window };
 
-// nullptr with a line on standard error when nothing can show the screen.
-std::unique_ptr<FrontEnd> openFrontEnd(FrontEndChoice choice);
+// The front end asked for by name, and no other; nullptr with the reason on
+// standard error when it cannot open, and always for Automatic.
+std::unique_ptr<FrontEnd> openChosenFrontEnd(FrontEndChoice choice);
 
 // Chooses the front end, runs `program` on its own thread, and returns the
 // exit status; 2 with a line on standard error when nothing can show it.
