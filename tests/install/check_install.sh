@@ -27,6 +27,8 @@ expected=(
   share/doc/lissajous/README.md
   share/doc/lissajous/copyright
   share/doc/lissajous/changelog.gz
+  share/doc/lissajous/docs/dialogue.png
+  share/doc/lissajous/docs/figure.png
 )
 (cd "$dest" && find . -type f | sed 's|^\./usr/||' | sort) >"$work/found"
 printf '%s\n' "${expected[@]}" | sort >"$work/expected"
@@ -78,6 +80,10 @@ grep -qF "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" 
 grep -q "<screenshot" "$metainfo" || fail "metainfo: no screenshot"
 
 cmp -s "$usr/share/doc/lissajous/README.md" "$source_dir/README.md" || fail "README differs from the source's"
+# Every picture that the README shows is there with it.
+for picture in $(grep -o '](docs/[^)]*)' "$source_dir/README.md" | sed 's/^](//; s/)$//'); do
+  [ -f "$usr/share/doc/lissajous/$picture" ] || fail "README picture $picture not installed"
+done
 gzip -t "$usr/share/doc/lissajous/changelog.gz" || fail "changelog.gz"
 
 # A prefix of the user's own, without DESTDIR.
