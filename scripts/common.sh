@@ -17,4 +17,4 @@ ensure_packages() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 }
 
-build_packages=(cmake ninja-build g++ pkg-config libtermkey-dev libncurses-dev libsdl2-dev console-setup-linux gzip)
+build_packages=(cmake ninja-build g++ pkg-config libtermkey-dev libncurses-dev libsdl2-dev libpng-dev console-setup-linux gzip)

@@ -1,3 +1,8 @@
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "cli/options.h"
 #include "figure/figure.h"
 #include "graphics/screen.h"
 #include "platform/front_end.h"
@@ -16,4 +21,22 @@ void startProgram() {
 
 }  // namespace
 
-int main() { return platform::runWithFrontEnd(&startProgram); }
+int main(int argc, char** argv) {
+  std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const cli::CommandLine line = cli::parseCommandLine(arguments);
+  switch (line.action) {
+    case cli::CommandLine::Action::Help:
+      std::fputs(cli::helpText().c_str(), stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    case cli::CommandLine::Action::Version:
+      std::fputs(cli::versionText().c_str(), stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    case cli::CommandLine::Action::Refuse:
+      std::fprintf(stderr, "lissajous: %s\n", line.error.c_str());
+      return cli::refusedStatus;
+    case cli::CommandLine::Action::Run:
+      break;
+  }
+  figure::setPresetAnswers(line.answers);
+  return platform::runWithFrontEnd(&startProgram, line.frontEnd);
+}

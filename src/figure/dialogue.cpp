@@ -31,10 +31,11 @@ FigureState figureState;
 void resetFigureState() { figureState = FigureState{}; }
 
 void runFigureProgram() {
+  if (presetAnswersStartAtOnce()) drawFigures();
   showTitleScreen();
   buildSineTable();
   askFigureSettings();
-  chooseColorCyclePeriod();
+  if (!takePresetPeriod()) chooseColorCyclePeriod();
   waitForStart();
 }
 
@@ -67,12 +68,12 @@ void askFigureSettings() {
   zoneStep();
   console::printString("Frequency Ratio (Vert/Hor) = ", PrintSeparator::Semicolon);
   runtime::markCallSite();
-  console::inputNumber(settings.frequencyRatio, &degreeRange);
+  inputOrPreset(settings.frequencyRatio, figureState.presets.frequencyRatio);
   blankLine();
   zoneStep();
   console::printString("Initial Phase Diff. (Deg)  = ", PrintSeparator::Semicolon);
   runtime::markCallSite();
-  console::inputNumber(settings.initialPhase, &degreeRange);
+  inputOrPreset(settings.initialPhase, figureState.presets.initialPhase);
 }
 
 void chooseColorCyclePeriod() {

@@ -90,7 +90,7 @@ void drawFigures() {
   runtime::markCallSite();
   graphics::plotPoint(0.0f, y, firstPointColor);
 
-  st.targetCycleSeconds = 0.5f;
+  applyHotKeyCharacter(st.presets.startSpeed);  // M unless chosen before the run
   st.delayFactor = 5.0f;
   st.lastWrapSeconds = runtime::secondsSinceMidnight();
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "figure/presets.h"
 #include "runtime/numbers.h"
 
 namespace figure {
@@ -42,6 +43,8 @@ struct FigureState {
   std::int64_t delayTurnsTotal = 0;
   // Palette: the attributes that receive triples 0..18, loaded by setUpPalette.
   std::array<std::int16_t, 19> colorOrder{};
+  // Answers given before the run.
+  PresetAnswers presets;
 };
 
 // A plain global, so that the drawing loop's speed control reaches it
@@ -56,6 +59,17 @@ void buildSineTable();
 void askFigureSettings();
 void chooseColorCyclePeriod();
 void searchColorCyclePeriod();
+// The search's two halves: false when it gave up after 100 cycles; then the
+// period is asked for.
+bool findColorCyclePeriod();
+void askForFallbackPeriod();
+// The road with preset answers: true (and the period set) when every answer
+// was given and none has to be asked; the text window and the period of a
+// partly preset dialogue.
+bool presetAnswersStartAtOnce();
+bool takePresetPeriod();
+// A ratio or phase entry, or its preset answer shown in its place.
+void inputOrPreset(runtime::Single& target, const std::optional<runtime::Single>& preset);
 [[noreturn]] void waitForStart();
 
 struct PaletteTriple {

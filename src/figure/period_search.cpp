@@ -18,7 +18,9 @@ static_assert(lowerTolerance == static_cast<double>(0.0001f));
 static_assert(upperTolerance == static_cast<double>(0.999f));
 constexpr std::int16_t giveUpCount = 100;
 
-void askForPeriod() {
+}  // namespace
+
+void askForFallbackPeriod() {
   using console::PrintSeparator;
   auto zoneStep = [] { console::printString("", PrintSeparator::Comma); };
   auto blankLine = [] { console::printString("", PrintSeparator::EndOfLine); };
@@ -34,9 +36,11 @@ void askForPeriod() {
   console::inputNumber(state().settings.colorCyclePeriod, &periodRange);
 }
 
-}  // namespace
-
 void searchColorCyclePeriod() {
+  if (!findColorCyclePeriod()) askForFallbackPeriod();
+}
+
+bool findColorCyclePeriod() {
   using runtime::Working;
   FigureState& st = state();
   FigureSettings& settings = st.settings;
@@ -52,7 +56,7 @@ void searchColorCyclePeriod() {
   } while (!(st.closureFraction < lowerTolerance || st.closureFraction > upperTolerance ||
              settings.colorCyclePeriod == giveUpCount));
   // Giving up goes by the count alone, even when the last turn closed.
-  if (settings.colorCyclePeriod == giveUpCount) askForPeriod();
+  return settings.colorCyclePeriod != giveUpCount;
 }
 
 }  // namespace figure

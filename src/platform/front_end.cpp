@@ -7,10 +7,12 @@
 
 namespace platform {
 
-int runWithFrontEnd(void (*program)()) {
+int runWithFrontEnd(void (*program)(), FrontEndChoice choice) {
   runtime::os::detectStandardStreams();
-  std::unique_ptr<FrontEnd> frontEnd = openWindowFrontEnd();
+  std::unique_ptr<FrontEnd> frontEnd = openChosenFrontEnd(choice);
+  if (choice != FrontEndChoice::Automatic && !frontEnd) return 2;
   std::string whyNotTerminal;
+  if (!frontEnd) frontEnd = openWindowFrontEnd();
   if (!frontEnd) frontEnd = openTerminalFrontEnd(&whyNotTerminal);
   if (!frontEnd) {
     if (whyNotTerminal.empty()) whyNotTerminal = "needs a terminal or a graphical display to show its screen";

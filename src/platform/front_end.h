@@ -24,9 +24,19 @@ class FrontEnd {
 // that is there but cannot be used says why in `whyNot`.
 std::unique_ptr<FrontEnd> openTerminalFrontEnd(std::string* whyNot = nullptr);
 std::unique_ptr<FrontEnd> openWindowFrontEnd();
+// Why the last openWindowFrontEnd failed, in a few words for the user.
+std::string windowUnavailableReason();
+
+// The window when one can be opened, else the terminal; or the one asked
+// for, and no other.
+enum class FrontEndChoice { Automatic, Terminal, Window };
+
+// The front end asked for by name, and no other; nullptr with the reason on
+// standard error when it cannot open, and always for Automatic.
+std::unique_ptr<FrontEnd> openChosenFrontEnd(FrontEndChoice choice);
 
 // Chooses the front end, runs `program` on its own thread, and returns the
 // exit status; 2 with a line on standard error when nothing can show it.
-int runWithFrontEnd(void (*program)());
+int runWithFrontEnd(void (*program)(), FrontEndChoice choice = FrontEndChoice::Automatic);
 
 }  // namespace platform

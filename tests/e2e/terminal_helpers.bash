@@ -143,3 +143,20 @@ WRAPPER
   tmux_ new-session -d -x "${3:-80}" -y "${4:-25}" "sh $work/wrapper"
   tmux_ pipe-pane -o "cat >>$work/output"
 }
+
+# start_program with arguments for the binary (simple words only): an
+# 80x25 pane unless E2E_COLUMNS and E2E_ROWS say otherwise.
+start_program_args() {
+  local arguments="" argument
+  for argument in "$@"; do arguments+=" '$argument'"; done
+  cat >"$work/wrapper" <<WRAPPER
+stty -g >"$work/modes-before"
+env -u DISPLAY -u WAYLAND_DISPLAY LANG=C.UTF-8 sh -c 'echo \$\$ >"\$1"; shift; exec "\$@"' sh "$work/pid" "$binary"$arguments 2>"$work/stderr" \
+  && status=0 || status=\$?
+stty -g >"$work/modes-after"
+echo \$status >"$work/status"
+exec sleep 600
+WRAPPER
+  tmux_ new-session -d -x "${E2E_COLUMNS:-80}" -y "${E2E_ROWS:-25}" "sh $work/wrapper"
+  tmux_ pipe-pane -o "cat >>$work/output"
+}

@@ -384,6 +384,7 @@ std::unique_ptr<FrontEnd> openTerminalFrontEnd(std::string* whyNot) {
       fd, term, terminal::detectColorDepth(term, std::getenv("COLORTERM")), terminal::CharacterSet::fromLocale());
   if (!frontEnd->start()) {
     frontEnd->shutDown();
+    if (whyNot) *whyNot = "the terminal could not be set up";
     return nullptr;
   }
   return frontEnd;
