@@ -13,8 +13,11 @@ ensure_packages() {
   echo "Installing: ${missing[*]}" >&2
   local sudo=()
   [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+  # Waits for another apt or dpkg run to finish rather than failing.
+  local wait_lock=(-o DPkg::Lock::Timeout=600)
+  "${sudo[@]}" apt-get "${wait_lock[@]}" update -qq
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "${wait_lock[@]}" install -y -qq --no-install-recommends \
+    "${missing[@]}" >&2
 }
 
 build_packages=(cmake ninja-build g++ pkg-config libtermkey-dev libncurses-dev libsdl2-dev libpng-dev console-setup-linux gzip)

@@ -56,10 +56,7 @@ done
 [ "$figure" -ge 5000 ] || fail "no drawing colour on the screen (best: $figure pixels)"
 echo "ok: the figure in a drawing colour ($figure pixels)"
 
-# Any window size: the picture stays whole, centred and 4:3. The window is
-# looked up again first: after the full-screen round trip, a busy machine may
-# still hold on to an id that is gone.
-wait_window
+# Any window size: the picture stays whole, centred and 4:3.
 xdotool windowsize "$window" 1000 700
 wait_geometry 1000x700
 expect_picture "resized to 1000x700" "${steps[@]}"

@@ -16,7 +16,7 @@ wm_pid=
 program_pid=
 runner_pid=
 
-for tool in Xvfb evilwm xprop xdotool import tmux; do
+for tool in Xvfb evilwm xprop xwininfo xdotool import tmux; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed" >&2; exit 1; }
 done
 for tool in "$reference" "$close_tool"; do
@@ -26,6 +26,11 @@ done
 # Under LeakSanitizer: D-Bus, which SDL opens, keeps its memory by design.
 printf 'leak:libdbus-1.so\n' >"$work/lsan.supp"
 export LSAN_OPTIONS=${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$work/lsan.supp
+# Under Xvfb SDL draws through Mesa's software renderer, which runs threads
+# of its own (rendering, shader cache) whose locking ThreadSanitizer cannot
+# see: it reports races inside Mesa and stops the program. Mesa renders on
+# the calling thread then; the program's own threads are still checked.
+export LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true
 
 cleanup() {
   [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
@@ -63,24 +68,57 @@ poll() {
   done
 }
 
+# Polls a command about the running program's window; a program that has
+# ended (a sanitizer report, say) fails at once, with its standard error.
+# A check may leave what it saw in last_seen, for the message.
+poll_program() {
+  local what=$1 deadline=$((SECONDS + timeout_seconds))
+  shift
+  last_seen=
+  until "$@"; do
+    [ -s "$work/status" ] && fail "the program ended with status $(cat "$work/status") before: $what"
+    [ $SECONDS -ge $deadline ] && fail "timed out: $what${last_seen:+ (is $last_seen)}"
+    sleep 0.1
+  done
+}
+
+# Waits for a helper process (Xvfb, the window manager) to be ready. When it
+# ends first or is never ready, its own log is shown.
+wait_helper() {  # what, pid, log file, then the check
+  local what=$1 pid=$2 log=$3 deadline=$((SECONDS + timeout_seconds)) problem=
+  shift 3
+  until "$@"; do
+    kill -0 "$pid" 2>/dev/null || { problem="$what ended"; break; }
+    [ $SECONDS -ge $deadline ] && { problem="timed out: $what"; break; }
+    sleep 0.1
+  done
+  [ -z "$problem" ] && return 0
+  echo "FAIL: $problem" >&2
+  echo "--- $what's log ---" >&2
+  cat "$log" >&2
+  exit 1
+}
+
 # A server of its own on a free display number; the screen is wider than
 # 4:3, so that full screen letterboxes.
 start_xvfb() {
   Xvfb -displayfd 3 -screen 0 "${1:-1600x1000x24}" -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
   xvfb_pid=$!
-  poll "Xvfb start" test -s "$work/display"
+  wait_helper Xvfb "$xvfb_pid" "$work/xvfb.log" test -s "$work/display"
   export DISPLAY=:$(head -n1 "$work/display")
   unset WAYLAND_DISPLAY
   # A small window manager: full screen is a request to it. It must be up
   # before the window is: one that takes over a window just being mapped
-  # makes SDL's own focus call fail.
-  evilwm >"$work/wm.log" 2>&1 &
+  # makes SDL's own focus call fail. Its default font comes from a font
+  # package; "fixed" is the server's own, there on any machine.
+  evilwm -fn fixed >"$work/wm.log" 2>&1 &
   wm_pid=$!
-  poll "the window manager" wm_running
+  wait_helper "the window manager" "$wm_pid" "$work/wm.log" wm_running
 }
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
 
 start_program() {
+  window=
   (
     # Under AddressSanitizer: the X libraries that SDL loads keep a few
     # hundred bytes to the end, in libraries already unloaded then, which
@@ -96,17 +134,35 @@ start_program() {
   program_pid=$(cat "$work/pid")
 }
 
-find_window() { xdotool search --name "^$title\$" 2>/dev/null | head -n1 >"$work/window" && [ -s "$work/window" ]; }
+# While SDL picks a renderer it makes, maps and destroys windows with the
+# title, so the first one found may be about to go. The program's window is
+# the one it draws into: mapped, managed by the window manager and showing
+# the program's picture (after the keys given as for picture_matches). Once
+# found, that window stays until the program ends.
+drawn_window() {
+  local id
+  for id in $(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null); do
+    window=$id
+    managed && picture_matches "$@" && return 0
+  done
+  window=
+  return 1
+}
+managed() { xprop -id "$window" WM_STATE 2>/dev/null | grep -q "window state: Normal"; }
+window_exists() { xwininfo -id "$window" >/dev/null 2>&1; }
 
 wait_window() {
-  poll "the window to appear" find_window
-  window=$(cat "$work/window")
-  poll "window focus" xdotool windowfocus --sync "$window"
+  if [ -z "$window" ]; then
+    poll_program "the program's window" drawn_window "$@"
+    echo "$window" >"$work/window"
+  fi
+  window_exists || fail "the program's window $window is gone"
+  poll_program "window focus" xdotool windowfocus --sync "$window"
 }
 
-geometry() { xdotool getwindowgeometry "$window" | sed -n 's/ *Geometry: //p'; }
-has_geometry() { [ "$(geometry)" = "$1" ]; }
-wait_geometry() { poll "window size $1 (is $(geometry))" has_geometry "$1"; }
+geometry() { xdotool getwindowgeometry "$window" 2>/dev/null | sed -n 's/ *Geometry: //p'; }
+has_geometry() { last_seen=$(geometry); [ "$last_seen" = "$1" ]; }
+wait_geometry() { poll_program "window size $1" has_geometry "$1"; }
 
 type_text() { xdotool type --delay 40 -- "$1"; }
 press() { xdotool key --delay 40 "$@"; }
@@ -123,6 +179,7 @@ expect_picture() {
   shift
   local deadline=$((SECONDS + timeout_seconds))
   until picture_matches "$@"; do
+    [ -s "$work/status" ] && fail "the program ended with status $(cat "$work/status") before: $what"
     [ $SECONDS -ge $deadline ] && fail "$what: $(cat "$work/compare")"
     sleep 0.2
   done

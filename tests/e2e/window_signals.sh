@@ -9,7 +9,7 @@ for signal in TERM INT HUP; do
   start_program
   wait_window
   expect_picture "window up before SIG$signal"
-  kill -s "$signal" "$program_pid"
+  kill -s "$signal" "$program_pid" 2>/dev/null || fail "the program ended before SIG$signal"
   status=$(wait_exit)
   expected=$((128 + $(kill -l "$signal")))
   [ "$status" = "$expected" ] || fail "exit status $status after SIG$signal, wanted $expected"
