@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "console/layers.h"
 #include "figure/figure.h"
 #include "graphics/screen.h"
 #include "runtime/machine.h"
@@ -11,6 +12,7 @@
 namespace bench {
 
 void resetMachine() {
+  console::connectLayers();
   runtime::resetRunForTest();
   graphics::resetScreenForTest();
   figure::resetFigureState();

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/layers.h"
 #include "console/line_input.h"
 #include "graphics/display_adapter.h"
 #include "graphics/screen.h"
@@ -32,6 +33,7 @@ enum class Reading { Line, Single, Integer, Redirected };
 }
 
 void resetMachine(bool graphicsMode) {
+  console::connectLayers();
   runtime::resetRunForTest();
   graphics::resetScreenForTest();
   console::resetLineInputForTest();

@@ -1,3 +1,4 @@
+#include "console/layers.h"
 #include "figure/figure.h"
 #include "graphics/screen.h"
 #include "platform/front_end.h"
@@ -8,6 +9,7 @@ namespace {
 
 // The program thread: the start-up steps, then the figure program.
 void startProgram() {
+  console::connectLayers();
   runtime::setFloatingPointEnvironment();
   runtime::recordStartState();
   graphics::adoptStartupMode();

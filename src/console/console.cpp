@@ -133,10 +133,6 @@ void resetConsole(std::uint8_t columns, std::uint8_t rows, graphics::ScreenMode 
   // screen's own cursor is still needed by the graphics layer.
 }
 
-namespace {
-[[maybe_unused]] const bool consoleResetRegistered = (graphics::setConsoleReset(&resetConsole), true);
-}  // namespace
-
 void syncHardwareCursor() {
   int column = state.cursorColumn > state.screenColumns ? state.screenColumns : state.cursorColumn;
   graphics::display().setCursorPosition(state.cursorRow - 1, column - 1);

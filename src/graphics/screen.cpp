@@ -6,7 +6,6 @@
 
 #include "display_adapter.h"
 #include "palette.h"
-#include "runtime/machine.h"
 #include "runtime/program_end.h"
 
 namespace graphics {
@@ -140,15 +139,6 @@ int outCode(const PixelPoint& p) {
   if (p.y > state.clipBottom) code |= 8;
   return code;
 }
-
-[[maybe_unused]] const bool hooksRegistered = [] {
-  runtime::setDisplayRestore([] {
-    if (used) restoreStartupMode();
-  });
-  runtime::os::setConsoleOutput([](std::uint8_t ch) { display().writeTeletype(ch); });
-  runtime::os::setBeforeWait([] { display().publishPending(); });
-  return true;
-}();
 
 }  // namespace
 

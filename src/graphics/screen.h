@@ -37,7 +37,8 @@ struct PixelPoint {
   friend bool operator==(const PixelPoint&, const PixelPoint&) = default;
 };
 
-// What the console needs to know when the mode really changes.
+// What the console needs to know when the mode really changes (connected by
+// console::connectLayers).
 using ConsoleReset = void (*)(std::uint8_t columns, std::uint8_t rows, ScreenMode mode);
 void setConsoleReset(ConsoleReset reset);
 

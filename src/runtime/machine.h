@@ -115,7 +115,8 @@ struct ProgramExit {
 namespace os {
 
 // Direct console output: character 7 rings the bell; every other byte goes
-// to the display's teletype writer (CR, LF and glyphs at the cursor).
+// to the display's teletype writer (CR, LF and glyphs at the cursor),
+// connected by console::connectLayers.
 void directConsoleOutput(std::uint8_t ch);
 void setConsoleOutput(void (*write)(std::uint8_t ch));
 
@@ -154,8 +155,8 @@ TimeOfDay systemTimeOfDay();  // the system clock, whatever setClock installed
 void setClock(std::function<TimeOfDay()> clock);
 
 // Called on the program thread before it waits for a key or for input, so
-// that a front end has the picture as it stands during the wait (the
-// display layer registers it).
+// that a front end has the picture as it stands during the wait (connected
+// by console::connectLayers).
 void setBeforeWait(void (*hook)());
 void beforeWait();
 

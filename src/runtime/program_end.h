@@ -53,8 +53,8 @@ bool runIsEnding();  // the clean-up has begun
 [[noreturn]] void breakStop();
 [[noreturn]] void runExitCleanUp();
 
-// The display layer registers how the start-up display is given back; it is
-// called by the clean-up when a screen operation ran.
+// How the start-up display is given back, called by the clean-up (connected
+// by console::connectLayers).
 void setDisplayRestore(void (*restore)());
 
 // Records the break-checking flag and switches it off for the run.

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "console/layers.h"
 #include "figure/figure.h"
 #include "graphics/display_adapter.h"
 #include "graphics/screen.h"
@@ -126,6 +127,7 @@ bool runSteps(const std::vector<std::string>& steps) {
     throw Stop{};
   });
   try {
+    console::connectLayers();
     runtime::setFloatingPointEnvironment();
     runtime::recordStartState();
     graphics::adoptStartupMode();

@@ -1,6 +1,7 @@
 #include "program_fixture.h"
 
 #include "console/console.h"
+#include "console/layers.h"
 #include "console/line_input.h"
 #include "figure/figure.h"
 #include "graphics/screen.h"
@@ -9,6 +10,7 @@
 namespace testing_support {
 
 void ProgramFixture::SetUp() {
+  console::connectLayers();
   runtime::resetRunForTest();
   graphics::resetScreenForTest();
   console::resetLineInputForTest();
