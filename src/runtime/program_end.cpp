@@ -13,7 +13,7 @@ std::uint_least32_t markedLine = 0;
 
 namespace {
 
-std::uint16_t state = 0;
+std::uint16_t runErrorState = 0;
 bool ending = false;
 bool breakCheckingAtStart = true;
 void (*displayRestore)() = nullptr;
@@ -62,7 +62,7 @@ std::string reportLine(std::uint16_t code, CallSite site) {
   return line;
 }
 
-std::uint16_t errorState() { return state; }
+std::uint16_t errorState() { return runErrorState; }
 bool runIsEnding() { return ending; }
 
 void setDisplayRestore(void (*restore)()) { displayRestore = restore; }
@@ -73,21 +73,21 @@ void recordStartState() {
 }
 
 void resetProgramEnd() {
-  state = 0;
+  runErrorState = 0;
   ending = false;
   detail::markedFile = nullptr;
   detail::markedLine = 0;
 }
 
 void endProgram() {
-  state = 0;
+  runErrorState = 0;
   runExitCleanUp();
 }
 
 void raiseRunTimeError(ErrorCode code) {
-  state = static_cast<std::uint16_t>(code);
+  runErrorState = static_cast<std::uint16_t>(code);
   setFloatingPointEnvironment();
-  std::string line = reportLine(state, currentCallSite());
+  std::string line = reportLine(runErrorState, currentCallSite());
   writeConsole("\r\n");
   writeConsole(line);
   writeConsole("\r\n");
@@ -99,14 +99,14 @@ void raiseRunTimeError(ErrorCode code) {
 
 void breakStop() {
   os::flushKeyboard();
-  state = breakErrorState;
+  runErrorState = breakErrorState;
   writeConsole("*Break*");
   runExitCleanUp();
 }
 
 void runExitCleanUp() {
   ending = true;
-  if (state != 0 && os::standardInputIsConsole() && os::standardOutputIsConsole()) {
+  if (runErrorState != 0 && os::standardInputIsConsole() && os::standardOutputIsConsole()) {
     writeConsole("\r\n");
     writeConsole("Hit any key to return to system");
     // A short pause so that a key still held down does not end the wait.
@@ -117,7 +117,7 @@ void runExitCleanUp() {
   if (displayRestore) displayRestore();
   os::setBreakChecking(breakCheckingAtStart);
   // A run-time error is a failure; the E key and a break are not.
-  bool failed = state != 0 && state != breakErrorState;
+  bool failed = runErrorState != 0 && runErrorState != breakErrorState;
   os::exitProcess(failed ? 1 : 0);
 }
 
