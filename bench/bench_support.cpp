@@ -6,8 +6,10 @@
 #include "console/layers.h"
 #include "figure/figure.h"
 #include "graphics/screen.h"
+#include "graphics/test_hooks.h"
 #include "runtime/machine.h"
 #include "runtime/program_end.h"
+#include "runtime/test_hooks.h"
 
 namespace bench {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "graphics/display_adapter.h"
-#include "runtime/machine.h"
+#include "runtime/os_services.h"
 #include "runtime/program_end.h"
 
 namespace console {

@@ -3,7 +3,7 @@
 #include "console.h"
 #include "graphics/display_adapter.h"
 #include "graphics/screen.h"
-#include "runtime/machine.h"
+#include "runtime/os_services.h"
 #include "runtime/program_end.h"
 
 namespace console {

@@ -7,6 +7,7 @@
 #include "display_adapter.h"
 #include "palette.h"
 #include "runtime/program_end.h"
+#include "test_hooks.h"
 
 namespace graphics {
 

@@ -69,7 +69,4 @@ void rasterizeLine(PixelPoint start, PixelPoint end);  // both inside the clip r
 
 const GraphicsState& graphicsState();
 
-// Forget the run (between runs in tests): start-up mode adopted anew.
-void resetScreenForTest();
-
 }  // namespace graphics

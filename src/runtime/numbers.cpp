@@ -5,7 +5,7 @@
 #include <cfenv>
 #include <cmath>
 
-#include "machine.h"
+#include "clock.h"
 #include "program_end.h"
 
 namespace runtime {

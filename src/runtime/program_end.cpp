@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-#include "machine.h"
+#include "numbers.h"
+#include "os_services.h"
 
 namespace runtime {
 

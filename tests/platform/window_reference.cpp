@@ -28,6 +28,7 @@
 #include "platform/window/picture.h"
 #include "runtime/machine.h"
 #include "runtime/program_end.h"
+#include "runtime/test_hooks.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ bool runSteps(const std::vector<std::string>& steps) {
   long finalIdle = std::max(pendingIdle, 2L);
 
   runtime::os::setStandardStreamsForTest(true, true);
-  runtime::keyboard().setIdleHandler([&] {
+  runtime::setKeyboardIdleHandler([&] {
     if (!keys.empty()) {
       if (idles.front()-- > 0) return;
       idles.pop_front();
