@@ -24,42 +24,34 @@ namespace detail {
 
 // The x87 rounding store: nearest, ties to even, in one step from the
 // working value. NaN and values beyond 64 bits give the "integer
-// indefinite", which no range check below accepts.
+// indefinite", which no range check accepts.
 inline std::int64_t roundToInt64(Working value) {
   std::int64_t rounded;
   asm("fistpll %0" : "=m"(rounded) : "t"(value) : "st");
   return rounded;
 }
+// The same rounding for a value that is already a double (it is exact in the
+// working precision): the SSE conversion, which is cheaper than the x87 one.
+inline std::int64_t roundToInt64(double value) { return _mm_cvtsd_si64(_mm_set_sd(value)); }
+
+// Round-to-nearest, ties to even, with the range of Int checked on the
+// rounded value: outside it is error 6.
+template <typename Int, typename Value>
+inline Int roundChecked(Value value) {
+  std::int64_t rounded = roundToInt64(value);
+  if (rounded < std::numeric_limits<Int>::min() || rounded > std::numeric_limits<Int>::max()) [[unlikely]]
+    overflowFault();
+  return static_cast<Int>(rounded);
+}
 }  // namespace detail
 
 // Round-to-nearest, ties to even, with the range checked on the rounded
-// value. Inline: the drawing loop rounds three times per segment.
-inline std::int16_t roundToInteger(Working value) {  // outside int16: error 6
-  std::int64_t rounded = detail::roundToInt64(value);
-  if (rounded < -32768 || rounded > 32767) [[unlikely]]
-    detail::overflowFault();
-  return static_cast<std::int16_t>(rounded);
-}
-inline std::int32_t roundToLong(Working value) {  // outside int32: error 6
-  std::int64_t rounded = detail::roundToInt64(value);
-  if (rounded < -2147483648LL || rounded > 2147483647LL) [[unlikely]]
-    detail::overflowFault();
-  return static_cast<std::int32_t>(rounded);
-}
-// The same rounding for a value that is already a double (it is exact in the
-// working precision): the SSE conversion, which is cheaper than the x87 one.
-inline std::int32_t roundDoubleToLong(double value) {
-  std::int64_t rounded = _mm_cvtsd_si64(_mm_set_sd(value));
-  if (rounded < -2147483648LL || rounded > 2147483647LL) [[unlikely]]
-    detail::overflowFault();
-  return static_cast<std::int32_t>(rounded);
-}
-inline std::int16_t roundDoubleToInteger(double value) {
-  std::int64_t rounded = _mm_cvtsd_si64(_mm_set_sd(value));
-  if (rounded < -32768 || rounded > 32767) [[unlikely]]
-    detail::overflowFault();
-  return static_cast<std::int16_t>(rounded);
-}
+// value. Inline: the drawing loop rounds three times per segment. The double
+// forms are for values that are already doubles, and cheaper.
+inline std::int16_t roundToInteger(Working value) { return detail::roundChecked<std::int16_t>(value); }
+inline std::int32_t roundToLong(Working value) { return detail::roundChecked<std::int32_t>(value); }
+inline std::int32_t roundDoubleToLong(double value) { return detail::roundChecked<std::int32_t>(value); }
+inline std::int16_t roundDoubleToInteger(double value) { return detail::roundChecked<std::int16_t>(value); }
 Working floorValue(Working value);  // toward minus infinity, never faults
 inline Working toFloating(std::int16_t value) { return value; }
 
