@@ -171,7 +171,7 @@ void DisplayAdapter::putCell(int row, int column, std::uint8_t ch, std::uint8_t 
   markChanged();
 }
 
-void DisplayAdapter::setTextPalette(const std::array<std::uint8_t, 16>& values, std::uint8_t) {
+void DisplayAdapter::setTextPalette(const std::array<std::uint8_t, 16>& values) {
   textPalette_ = values;
   markChanged();
 }

@@ -119,7 +119,7 @@ class DisplayAdapter {
   std::uint8_t cellCharacter(int row, int column) const { return characters_[cellIndex(row, column)]; }
   std::uint8_t cellAttribute(int row, int column) const { return attributes_[cellIndex(row, column)]; }
 
-  void setTextPalette(const std::array<std::uint8_t, 16>& values, std::uint8_t overscan);
+  void setTextPalette(const std::array<std::uint8_t, 16>& values);  // the model has no border
   void setPaletteRegister(int index, Rgb6 color);
   void setPaletteBlock(int first, int count, const Rgb6* colors);
   Rgb6 paletteRegister(int index) const { return palette_[index & 0xFF]; }

@@ -26,10 +26,10 @@ struct StartupScreen {
   bool needsModeSet = false;  // not a text mode that can be taken over
 };
 
-constexpr ModeDescriptor graphicsDescriptor{ScreenMode::Graphics256, biosGraphics256, 40, 25, false, 255, 15, 0};
+constexpr ModeDescriptor graphicsDescriptor{ScreenMode::Graphics256, biosGraphics256, 40, 25, false, 15, 0};
 
 constexpr ModeDescriptor textDescriptor(std::uint8_t biosMode, std::uint8_t columns, std::uint8_t rows, bool colour) {
-  return ModeDescriptor{ScreenMode::Text, biosMode, columns, rows, colour, 15, 7, 0};
+  return ModeDescriptor{ScreenMode::Text, biosMode, columns, rows, colour, 7, 0};
 }
 
 StartupScreen startup;
@@ -53,7 +53,7 @@ void resetConsoleTo(const ModeDescriptor& mode) {
 
 void loadModePalette(ScreenMode mode) {
   if (mode == ScreenMode::Graphics256) loadDefaultPalette();
-  else display().setTextPalette(standardTextPalette, 0);
+  else display().setTextPalette(standardTextPalette);
 }
 
 // The mode change proper, once the wanted mode is known to differ.
@@ -423,12 +423,10 @@ bool clipLine(PixelPoint& start, PixelPoint& end) {
   }
 }
 
-void rasterizeLine(PixelPoint start, PixelPoint end) { walkLine(start.x, start.y, end.x, end.y); }
-
 void resetScreenForTest() {
   auto& d = display();
   d.setMode(biosText80);
-  d.setTextPalette(standardTextPalette, 0);
+  d.setTextPalette(standardTextPalette);
   d.setCursorShape(CursorShape{});
   const std::array<Rgb6, 256> black{};
   d.setPaletteBlock(0, 256, black.data());

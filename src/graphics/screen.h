@@ -15,7 +15,6 @@ struct ModeDescriptor {
   std::uint8_t biosMode;
   std::uint8_t columns, rows;
   bool colour;
-  std::uint8_t highestAttribute;
   std::uint8_t foreground, background;  // text colours after the mode is set
 };
 
@@ -63,9 +62,8 @@ PixelPoint mapWorldToPixel(runtime::Single x, runtime::Single y);
 void plotPoint(runtime::Single x, runtime::Single y, std::int16_t color);
 void drawLineTo(runtime::Single x, runtime::Single y, std::int16_t color);
 
-// Inner steps, open for tests. clipLine returns false when nothing is left.
+// Inner step, open for tests: false when nothing is left.
 bool clipLine(PixelPoint& start, PixelPoint& end);
-void rasterizeLine(PixelPoint start, PixelPoint end);  // both inside the clip rectangle
 
 const GraphicsState& graphicsState();
 

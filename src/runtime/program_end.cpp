@@ -37,15 +37,15 @@ std::uint16_t fileNumber(const char* path) {
 }  // namespace
 
 std::string_view errorMessage(std::uint16_t code) {
-  switch (code) {
-    case 5: return "Illegal function call";
-    case 6: return "Overflow";
-    case 7: return "Out of memory";
-    case 11: return "Division by zero";
-    case 14: return "Out of string space";
-    case 62: return "Input past end of file";
-    default: return "Unprintable error";
+  switch (static_cast<ErrorCode>(code)) {
+    case ErrorCode::IllegalFunctionCall: return "Illegal function call";
+    case ErrorCode::Overflow: return "Overflow";
+    case ErrorCode::OutOfMemory: return "Out of memory";
+    case ErrorCode::DivisionByZero: return "Division by zero";
+    case ErrorCode::OutOfStringSpace: return "Out of string space";
+    case ErrorCode::InputPastEndOfFile: return "Input past end of file";
   }
+  return "Unprintable error";
 }
 
 CallSite currentCallSite() {

@@ -8,6 +8,9 @@
 
 namespace runtime {
 
+// The error numbers with a text of their own (errorMessage). Nothing raises
+// 7 or 14 here (texts live in std::string); their texts are kept so that the
+// table stays whole.
 enum class ErrorCode : std::uint16_t {
   IllegalFunctionCall = 5,
   Overflow = 6,
