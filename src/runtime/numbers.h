@@ -3,11 +3,11 @@
 // through raiseRunTimeError, as an explicit check (no hardware traps).
 #pragma once
 
-#include <emmintrin.h>
-
 #include <cmath>
 #include <cstdint>
 #include <limits>
+
+#include "float_unit.h"
 
 namespace runtime {
 
@@ -22,23 +22,11 @@ using Double = double;
 namespace detail {
 [[noreturn]] void overflowFault();  // error 6, kept out of line
 
-// The x87 rounding store: nearest, ties to even, in one step from the
-// working value. NaN and values beyond 64 bits give the "integer
-// indefinite", which no range check accepts.
-inline std::int64_t roundToInt64(Working value) {
-  std::int64_t rounded;
-  asm("fistpll %0" : "=m"(rounded) : "t"(value) : "st");
-  return rounded;
-}
-// The same rounding for a value that is already a double (it is exact in the
-// working precision): the SSE conversion, which is cheaper than the x87 one.
-inline std::int64_t roundToInt64(double value) { return _mm_cvtsd_si64(_mm_set_sd(value)); }
-
-// Round-to-nearest, ties to even, with the range of Int checked on the
-// rounded value: outside it is error 6.
+// Round-to-nearest, ties to even, in one step from the value, with the range
+// of Int checked on the rounded value: outside it (or NaN) is error 6.
 template <typename Int, typename Value>
 inline Int roundChecked(Value value) {
-  std::int64_t rounded = roundToInt64(value);
+  std::int64_t rounded = float_unit::roundToInt64(value);
   if (rounded < std::numeric_limits<Int>::min() || rounded > std::numeric_limits<Int>::max()) [[unlikely]]
     overflowFault();
   return static_cast<Int>(rounded);
@@ -70,10 +58,8 @@ inline Double toDouble(Working value) {
   return stored;
 }
 
-// target := toDouble(target + increment), for a running sum. The sum goes
-// from the floating unit straight into target, rounded there as toDouble
-// rounds it: the next step then waits for one trip through memory, not for
-// a copy into the SSE registers and back as well.
+// target := toDouble(target + increment), for a running sum, stored as the
+// floating unit stores it (float_unit.h): the drawing adds every segment.
 inline void addToDouble(Double& target, Working increment) {
   // The smallest magnitude that rounds beyond the double range: the largest
   // double and half its last place (that tie goes up, the largest being odd).
@@ -81,7 +67,7 @@ inline void addToDouble(Double& target, Working increment) {
   Working sum = Working{target} + increment;
   if (!(std::fabs(sum) < beyondDouble)) [[unlikely]]  // also a NaN
     detail::overflowFault();
-  asm("fstpl %0" : "=m"(target) : "t"(sum) : "st");
+  float_unit::storeDouble(target, sum);
 }
 
 // Division with the faults of the floating unit: x/0 is error 11, 0/0 error 6.
