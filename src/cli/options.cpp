@@ -3,7 +3,7 @@
 #include <array>
 #include <optional>
 
-#include "console/line_input.h"
+#include "console/number_parser.h"
 #include "figure/entry_ranges.h"
 
 #ifndef LISSAJOUS_VERSION
