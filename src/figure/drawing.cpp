@@ -4,6 +4,7 @@
 #include "console/line_input.h"
 #include "figure/figure.h"
 #include "graphics/screen.h"
+#include "runtime/delay.h"
 #include "runtime/program_end.h"
 
 namespace figure {
@@ -18,13 +19,16 @@ constexpr std::int16_t lastDrawColor = 33;
 constexpr std::int16_t firstPointColor = 1;
 
 // The sine of the vertical phase rounded to a whole degree. The dialogue
-// keeps the phase within the table; this guard only keeps a bad state from
-// reading past it.
-runtime::Single phaseSine(const FigureState& st) {
-  runtime::markCallSite();
+// keeps the phase within the table; the check only keeps a bad state from
+// reading past it, and marks its place only when it fails.
+runtime::Single phaseSine(const FigureState& st, double phase) {
   // The phase is a double, so the cheaper double rounding gives the same.
-  std::int16_t degree = runtime::roundDoubleToInteger(st.verticalPhase);
-  if (degree < 0 || degree > 360) runtime::raiseRunTimeError(runtime::ErrorCode::IllegalFunctionCall);
+  const std::int64_t degree = runtime::roundDoubleToInt64(phase);
+  if (static_cast<std::uint64_t>(degree) > 360) [[unlikely]] {
+    runtime::markCallSite();
+    runtime::roundDoubleToInteger(phase);  // beyond 16 bits: error 6
+    runtime::raiseRunTimeError(runtime::ErrorCode::IllegalFunctionCall);
+  }
   return st.sineTable[static_cast<std::size_t>(degree)];
 }
 
@@ -54,27 +58,34 @@ void printStatusRows(const FigureSettings& settings) {
   console::printString("Delay Factor = ", PrintSeparator::Semicolon);
 }
 
-void drawSegment(FigureState& st, std::int16_t degree) {
+// One segment; returns the vertical phase after it. The phase is carried
+// in a register from segment to segment and copied to the state, where the
+// rest of the program sees it.
+inline double drawSegment(FigureState& st, std::int16_t degree, double phase) {
   // Looked up first: it does not depend on the phase, so it is ready by the
   // time the line needs it.
   const runtime::Single x = st.sineTable[static_cast<std::size_t>(degree)];
-  const FigureSettings& settings = st.settings;
-  runtime::markCallSite();
-  runtime::addToDouble(st.verticalPhase, Working{settings.frequencyRatio});
+  phase = runtime::sumToDouble(phase, st.settings.frequencyRatio);
+  st.verticalPhase = phase;
   // Strictly above: a phase of exactly 360 uses the table's last entry.
-  if (st.verticalPhase > 360.0) {
+  if (phase > 360.0) [[unlikely]] {
     recalibrateDelay();
-    runtime::markCallSite();
-    runtime::addToDouble(st.verticalPhase, Working{-360.0});
+    phase = runtime::sumToDouble(phase, -360.0);
+    st.verticalPhase = phase;
   }
-  runtime::Single y = phaseSine(st);
+  const runtime::Single y = phaseSine(st, phase);
   runtime::markCallSite();
   graphics::drawLineTo(x, y, st.drawColor);
   // Polled now, acted on after the wait: a new speed starts with the next segment.
   console::pollKey(st.hotKey);
+  if (st.hotKey.empty()) [[likely]] {
+    delaySegment();
+    return phase;
+  }
   console::makeUpperCase(st.hotKey);
   delaySegment();
   applyHotKey(st.hotKey);
+  return phase;
 }
 
 }  // namespace
@@ -86,14 +97,16 @@ void drawFigures() {
   printStatusRows(st.settings);
 
   st.verticalPhase = st.settings.initialPhase;
-  runtime::Single y = phaseSine(st);
+  runtime::Single y = phaseSine(st, st.verticalPhase);
   runtime::markCallSite();
   graphics::plotPoint(0.0f, y, firstPointColor);
 
   st.targetCycleSeconds = 0.5f;
   st.delayFactor = 5.0f;
   st.lastWrapSeconds = runtime::secondsSinceMidnight();
+  st.delayDeadline = runtime::os::steadyNanoseconds();
 
+  double phase = st.verticalPhase;
   for (;;) {
     for (st.drawColor = firstDrawColor; st.drawColor <= lastDrawColor; ++st.drawColor) {
       // A wide counter: a limit of 32767 must not wrap the 16-bit index.
@@ -102,7 +115,7 @@ void drawFigures() {
         st.cycleIndex = static_cast<std::int16_t>(cycle);
         for (std::int16_t degree = 1; degree <= 360; ++degree) {
           st.horizontalDegree = degree;
-          drawSegment(st, degree);
+          phase = drawSegment(st, degree, phase);
         }
       }
     }

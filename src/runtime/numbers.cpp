@@ -22,6 +22,10 @@ void setFloatingPointEnvironment() {
 
 namespace detail {
 void overflowFault() { raiseRunTimeError(ErrorCode::Overflow); }
+Double extendedSum(Double a, Double b) {
+  addToDouble(a, Working{b});
+  return a;
+}
 }  // namespace detail
 
 Working floorValue(Working value) { return std::floor(value); }

@@ -54,6 +54,8 @@ inline std::int32_t roundDoubleToLong(double value) {
     detail::overflowFault();
   return static_cast<std::int32_t>(rounded);
 }
+// The rounding alone: NaN and values beyond 64 bits give INT64_MIN.
+inline std::int64_t roundDoubleToInt64(double value) { return _mm_cvtsd_si64(_mm_set_sd(value)); }
 inline std::int16_t roundDoubleToInteger(double value) {
   std::int64_t rounded = _mm_cvtsd_si64(_mm_set_sd(value));
   if (rounded < -32768 || rounded > 32767) [[unlikely]]
@@ -90,6 +92,23 @@ inline void addToDouble(Double& target, Working increment) {
   if (!(std::fabs(sum) < beyondDouble)) [[unlikely]]  // also a NaN
     detail::overflowFault();
   asm("fstpl %0" : "=m"(target) : "t"(sum) : "st");
+}
+
+// toDouble(a + b) for two doubles, formed as addToDouble forms it (64-bit
+// significand, checked, rounded to double), for a running sum kept in a
+// register. Where the double addition is exact, which two-sum tells, both
+// roundings give that sum; only an inexact or non-finite sum takes the
+// floating unit.
+namespace detail {
+Double extendedSum(Double a, Double b);  // out of line
+}  // namespace detail
+inline Double sumToDouble(Double a, Double b) {
+  const Double sum = a + b;
+  const Double bPart = sum - a;
+  const Double error = (a - (sum - bPart)) + (b - bPart);
+  if (error != 0) [[unlikely]]  // also a NaN from an infinite sum
+    return detail::extendedSum(a, b);
+  return sum;
 }
 
 // Division with the faults of the floating unit: x/0 is error 11, 0/0 error 6.
