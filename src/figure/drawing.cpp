@@ -1,5 +1,7 @@
 // The endless drawing loop: one segment per horizontal degree, colours
 // 16..33 in turn, the status rows below the figure.
+#include <cmath>
+
 #include "console/console.h"
 #include "console/line_input.h"
 #include "figure/figure.h"
@@ -58,19 +60,39 @@ void printStatusRows(const FigureSettings& settings) {
   console::printString("Delay Factor = ", PrintSeparator::Semicolon);
 }
 
+// With the dialogue's bounds on the ratio and the phase, and neither with a
+// bit below 2^-43, every vertical phase is a multiple of 2^-43 below 1024
+// (it never passes 720): a double holds each exactly, so the plain double
+// sums are the extended ones and cannot overflow. Anything else takes the
+// checked sums.
+bool phaseStepsAreExact(const FigureSettings& settings) {
+  auto onGrid = [](runtime::Single value) {
+    const double scaled = double{value} * 0x1p43;
+    return value >= 0.0f && value <= 360.0f && scaled == std::floor(scaled);
+  };
+  return onGrid(settings.frequencyRatio) && onGrid(settings.initialPhase);
+}
+
+template <bool exactSteps>
+double stepPhase(double phase, double step) {
+  if constexpr (exactSteps) return phase + step;
+  return runtime::sumToDouble(phase, step);
+}
+
 // One segment; returns the vertical phase after it. The phase is carried
 // in a register from segment to segment and copied to the state, where the
 // rest of the program sees it.
+template <bool exactSteps>
 inline double drawSegment(FigureState& st, std::int16_t degree, double phase) {
   // Looked up first: it does not depend on the phase, so it is ready by the
   // time the line needs it.
   const runtime::Single x = st.sineTable[static_cast<std::size_t>(degree)];
-  phase = runtime::sumToDouble(phase, st.settings.frequencyRatio);
+  phase = stepPhase<exactSteps>(phase, st.settings.frequencyRatio);
   st.verticalPhase = phase;
   // Strictly above: a phase of exactly 360 uses the table's last entry.
   if (phase > 360.0) [[unlikely]] {
     recalibrateDelay();
-    phase = runtime::sumToDouble(phase, -360.0);
+    phase = stepPhase<exactSteps>(phase, -360.0);
     st.verticalPhase = phase;
   }
   const runtime::Single y = phaseSine(st, phase);
@@ -86,6 +108,24 @@ inline double drawSegment(FigureState& st, std::int16_t degree, double phase) {
   delaySegment();
   applyHotKey(st.hotKey);
   return phase;
+}
+
+template <bool exactSteps>
+[[noreturn]] void drawForEver(FigureState& st) {
+  double phase = st.verticalPhase;
+  for (;;) {
+    for (st.drawColor = firstDrawColor; st.drawColor <= lastDrawColor; ++st.drawColor) {
+      // A wide counter: a limit of 32767 must not wrap the 16-bit index.
+      const int limit = st.settings.colorCyclePeriod;
+      for (int cycle = 1; cycle <= limit; ++cycle) {
+        st.cycleIndex = static_cast<std::int16_t>(cycle);
+        for (std::int16_t degree = 1; degree <= 360; ++degree) {
+          st.horizontalDegree = degree;
+          phase = drawSegment<exactSteps>(st, degree, phase);
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -106,20 +146,8 @@ void drawFigures() {
   st.lastWrapSeconds = runtime::secondsSinceMidnight();
   st.delayDeadline = runtime::os::steadyNanoseconds();
 
-  double phase = st.verticalPhase;
-  for (;;) {
-    for (st.drawColor = firstDrawColor; st.drawColor <= lastDrawColor; ++st.drawColor) {
-      // A wide counter: a limit of 32767 must not wrap the 16-bit index.
-      const int limit = st.settings.colorCyclePeriod;
-      for (int cycle = 1; cycle <= limit; ++cycle) {
-        st.cycleIndex = static_cast<std::int16_t>(cycle);
-        for (std::int16_t degree = 1; degree <= 360; ++degree) {
-          st.horizontalDegree = degree;
-          phase = drawSegment(st, degree, phase);
-        }
-      }
-    }
-  }
+  if (phaseStepsAreExact(st.settings)) drawForEver<true>(st);
+  drawForEver<false>(st);
 }
 
 }  // namespace figure

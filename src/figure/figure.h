@@ -43,6 +43,7 @@ struct FigureState {
   // Where the waits so far end on the monotonic clock (nanoseconds): each
   // wait carries on from there, so that the turns add up without drift.
   std::int64_t delayDeadline = 0;
+  bool noneShown = false;  // row 22 shows " (none)" from column 16
   // Palette: the attributes that receive triples 0..18, loaded by setUpPalette.
   std::array<std::int16_t, 19> colorOrder{};
 };

@@ -11,6 +11,7 @@ namespace figure {
 namespace {
 using console::PrintSeparator;
 using runtime::Working;
+constexpr std::string_view noneText = " (none)      ";
 }  // namespace
 
 void recalibrateDelay() {
@@ -38,8 +39,14 @@ void recalibrateDelay() {
     console::printSingle(runtime::toSingle(runtime::floorValue(Working{st.delayFactor})), PrintSeparator::Semicolon);
     // Blanks out what a longer earlier text left on the row.
     console::printString("      ", PrintSeparator::Semicolon);
+    st.noneShown = false;
+  } else if (st.noneShown) {
+    // The row shows it already (nothing else writes there): only the cursor
+    // goes where the print would leave it. At U this comes once per cycle.
+    console::moveCursor(22, 16 + static_cast<int>(noneText.size()));
   } else {
-    console::printString(" (none)      ", PrintSeparator::Semicolon);
+    console::printString(noneText, PrintSeparator::Semicolon);
+    st.noneShown = true;
   }
 }
 
