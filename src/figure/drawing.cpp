@@ -73,9 +73,12 @@ bool phaseStepsAreExact(const FigureSettings& settings) {
   return onGrid(settings.frequencyRatio) && onGrid(settings.initialPhase);
 }
 
+// The checked sum may stop the run, so its place is marked; the exact one
+// cannot.
 template <bool exactSteps>
-double stepPhase(double phase, double step) {
+double stepPhase(double phase, double step, const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
   if constexpr (exactSteps) return phase + step;
+  runtime::markCallSite(file, line);
   return runtime::sumToDouble(phase, step);
 }
 

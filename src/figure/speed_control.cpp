@@ -33,7 +33,8 @@ void recalibrateDelay() {
     // A cycle has at least one segment, so no segment needs to wait longer
     // than the wanted cycle. Only a clock that jumped can ask for more, and
     // this keeps the factor within the count and the wait within reason.
-    const runtime::Single longest = runtime::toSingle(Working{st.targetCycleSeconds} * (1'000'000'000 / delayTurnNanoseconds));
+    constexpr Working turnsPerSecond = 1'000'000'000 / delayTurnNanoseconds;
+    const runtime::Single longest = runtime::toSingle(Working{st.targetCycleSeconds} * turnsPerSecond);
     if (st.delayFactor > longest) st.delayFactor = longest;
     runtime::markCallSite();
     console::printSingle(runtime::toSingle(runtime::floorValue(Working{st.delayFactor})), PrintSeparator::Semicolon);
