@@ -148,6 +148,7 @@ void drawFigures() {
   st.delayFactor = 5.0f;
   st.lastWrapSeconds = runtime::secondsSinceMidnight();
   st.delayDeadline = runtime::os::steadyNanoseconds();
+  st.noneShown = false;  // the mode change cleared the row
 
   if (phaseStepsAreExact(st.settings)) drawForEver<true>(st);
   drawForEver<false>(st);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "figure_fixture.h"
+#include "graphics/screen.h"
 #include "runtime/delay.h"
 #include "runtime/program_end.h"
 
@@ -93,6 +94,24 @@ TEST_F(SpeedControlTest, UltrafastShowsNoneAndKeepsTheFactorForLater) {
   EXPECT_EQ(turnsAtU, 180 * 5 + 10);
   EXPECT_EQ(st().delayTurnsTotal, turnsAtU + 10);
   EXPECT_EQ(st().delayCount, 10);
+}
+
+TEST_F(SpeedControlTest, NoneIsShownAgainAfterTheDrawingStartsAfresh) {
+  // Benchmarks start the drawing many times on one state; here the text
+  // mode comes in between, so that the row is cleared.
+  auto drawAtU = [this] {
+    script({key('u'), Idle{firstWrap}});
+    return run([this] {
+      graphics::setScreenMode(graphics::ScreenMode::Text);
+      st().settings = figure::FigureSettings{1.5f, 90.0f, 2};
+      figure::buildSineTable();
+      figure::drawFigures();
+    });
+  };
+  for (int start = 1; start <= 2; ++start) {
+    ASSERT_TRUE(drawAtU().scriptEnded);
+    EXPECT_EQ(delayText(13), " (none)      ") << "start " << start;
+  }
 }
 
 TEST_F(SpeedControlTest, HotKeysSetTheWantedCycleTime) {
