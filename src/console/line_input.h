@@ -38,7 +38,8 @@ inline void pollKey(std::string& key) {
   // time, so a front end that asked for the picture gets it here.
   graphics::display().publishIfWanted();
   if (runtime::os::standardInputIsConsole() && !runtime::keyboard().hasKey()) {
-    key.clear();
+    // Nearly always empty already: then the text is not written at all.
+    if (!key.empty()) key.clear();
     return;
   }
   detail::takeWaitingKey(key);

@@ -9,6 +9,10 @@ namespace runtime {
 
 namespace detail {
 void overflowFault() { raiseRunTimeError(ErrorCode::Overflow); }
+Double extendedSum(Double a, Double b) {
+  addToDouble(a, Working{b});
+  return a;
+}
 }  // namespace detail
 
 Working floorValue(Working value) { return std::floor(value); }

@@ -40,6 +40,8 @@ inline std::int16_t roundToInteger(Working value) { return detail::roundChecked<
 inline std::int32_t roundToLong(Working value) { return detail::roundChecked<std::int32_t>(value); }
 inline std::int32_t roundDoubleToLong(double value) { return detail::roundChecked<std::int32_t>(value); }
 inline std::int16_t roundDoubleToInteger(double value) { return detail::roundChecked<std::int16_t>(value); }
+// The rounding alone: NaN and values beyond 64 bits give INT64_MIN.
+inline std::int64_t roundDoubleToInt64(double value) { return float_unit::roundToInt64(value); }
 Working floorValue(Working value);  // toward minus infinity, never faults
 inline Working toFloating(std::int16_t value) { return value; }
 
@@ -68,6 +70,23 @@ inline void addToDouble(Double& target, Working increment) {
   if (!(std::fabs(sum) < beyondDouble)) [[unlikely]]  // also a NaN
     detail::overflowFault();
   float_unit::storeDouble(target, sum);
+}
+
+// toDouble(a + b) for two doubles, formed as addToDouble forms it (64-bit
+// significand, checked, rounded to double), for a running sum kept in a
+// register. Where the double addition is exact, which two-sum tells, both
+// roundings give that sum; only an inexact or non-finite sum takes the
+// floating unit.
+namespace detail {
+Double extendedSum(Double a, Double b);  // out of line
+}  // namespace detail
+inline Double sumToDouble(Double a, Double b) {
+  const Double sum = a + b;
+  const Double bPart = sum - a;
+  const Double error = (a - (sum - bPart)) + (b - bPart);
+  if (error != 0) [[unlikely]]  // also a NaN from an infinite sum
+    return detail::extendedSum(a, b);
+  return sum;
 }
 
 // Division with the faults of the floating unit: x/0 is error 11, 0/0 error 6.
