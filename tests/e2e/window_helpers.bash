@@ -151,3 +151,13 @@ wait_exit() {
   program_pid=
   cat "$work/status"
 }
+
+# As start_xvfb, with no window manager: the window's requests go straight
+# to the server, and nobody answers a request for full screen.
+start_bare_xvfb() {
+  Xvfb -displayfd 3 -screen 0 "${1:-1600x1000x24}" -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  poll "Xvfb start" test -s "$work/display"
+  export DISPLAY=:$(head -n1 "$work/display")
+  unset WAYLAND_DISPLAY
+}

@@ -606,6 +606,9 @@ bool SdlWindowFrontEnd::updateScreen(Clock::time_point now) {
   }
 
   display.snapshot(*snapshot_);
+  // The program may have answered the snapshot's request before it was
+  // taken: ask again, or the next frame finds nothing new.
+  display.version();
   bool pictureChanged = updatePicture(*snapshot_, phase, shown_ ? shownSnapshot_.get() : nullptr, shownPhase_,
                                       picture_, changedRows_);
   std::swap(snapshot_, shownSnapshot_);
@@ -655,8 +658,10 @@ void SdlWindowFrontEnd::run(const std::atomic<bool>& programDone) {
     if (presented && renderer_ && presentShare_ >= 0.25) {
       nextFrame = now;  // presenting waited for the refresh already
     } else {
+      // A frame or two late (a busy machine) is made up; further behind,
+      // the count starts again from now.
       nextFrame += frameInterval_;
-      if (nextFrame < now) nextFrame = now;
+      if (now - nextFrame > 2 * frameInterval_) nextFrame = now;
     }
   }
 }
