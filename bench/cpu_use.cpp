@@ -233,7 +233,7 @@ std::vector<Row> runTerminal(const std::string& binary) {
   state("at the ratio question", terminal.waitFor("Frequency Ratio"));
   terminal.send("1.5\r");
   terminal.send("90\r");
-  state("at \"(S)et or (A)utomatic ?\"", terminal.waitFor("Automatic"));
+  state("at \"(S)et or (A)utomatic ?\"", terminal.waitFor("(A)utomatic"));
   terminal.send("s");
   terminal.send("2\r");
   state("at \"Any key to start\"", terminal.waitFor("Any key to start"));

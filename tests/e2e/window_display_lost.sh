@@ -22,9 +22,10 @@ expect_lost_display() {
 # Reaped quietly: the shell would report the killed server.
 reap_server() { wait "$xvfb_pid" 2>/dev/null || true; }
 
+# No window manager: one would go down with the server and report it.
 fresh_run() {
   rm -f "$work/status" "$work/pid" "$work/stderr" "$work/display"
-  start_xvfb
+  start_bare_xvfb
   start_program
   wait_window
 }
