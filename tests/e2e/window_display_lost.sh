@@ -51,6 +51,7 @@ press space
 drawing_shown() { shot && [ "$(colour_count "$(rgb6 24 48 24)")" -gt 1000 ]; }
 poll "the status rows of the drawing" drawing_shown
 started=$(date +%s%N)
+disown "$xvfb_pid"  # no "Killed" report from the shell
 kill -KILL "$xvfb_pid"
 expect_lost_display "server killed during the drawing" "$started" "$DISPLAY"
 reap_server
