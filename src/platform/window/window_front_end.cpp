@@ -132,8 +132,8 @@ void reportLostDisplay() {
 int onDisplayIoError(Display*) {
   displayLost.store(true, std::memory_order_release);
   if (!lossHandled.load(std::memory_order_acquire)) {
-    // Still opening the window: no program thread runs yet, so ending here
-    // leaves nothing behind.
+    // Opening or closing the window: no program thread runs then, so
+    // ending here leaves nothing behind.
     reportLostDisplay();
     _exit(1);
   }
@@ -306,6 +306,7 @@ bool SdlWindowFrontEnd::open() {
     xDisplay_ = info.info.x11.display;
     xWindow_ = info.info.x11.window;
     lostDisplayName = DisplayString(xDisplay_);
+    XSetIOErrorHandler(onDisplayIoError);  // again, in case SDL set its own
     XSetIOErrorExitHandler(xDisplay_, onDisplayIoErrorExit, nullptr);
     lossHandled.store(true, std::memory_order_release);
   }
@@ -678,6 +679,9 @@ void SdlWindowFrontEnd::shutDown() {
     // what the display held goes with the process.
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   } else {
+    // Closing waits for the server, which must not go away meanwhile
+    // unnoticed (the program thread has ended by now).
+    lossHandled.store(false, std::memory_order_release);
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
