@@ -26,7 +26,7 @@ run_in_terminal() {
   shift
   rm -f "$work/status" "$work/screen"
   cat >"$work/wrapper" <<WRAPPER
-env -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR $* LANG=C.UTF-8 LSAN_OPTIONS="$LSAN_OPTIONS" "$binary" 2>"$work/stderr" && status=0 || status=\$?
+env -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR $* LANG=C.UTF-8 LSAN_OPTIONS="$LSAN_OPTIONS:print_suppressions=0" "$binary" 2>"$work/stderr" && status=0 || status=\$?
 echo \$status >"$work/status"
 exec sleep 600
 WRAPPER
