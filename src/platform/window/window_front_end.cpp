@@ -27,6 +27,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "platform/window/x_display_lock.h"
+
 namespace platform {
 
 namespace window {
@@ -139,7 +141,12 @@ int onDisplayIoError(Display*) {
   }
   return 0;
 }
-void onDisplayIoErrorExit(Display*, void*) { displayLost.store(true, std::memory_order_release); }
+void onDisplayIoErrorExit(Display* display, void*) {
+  displayLost.store(true, std::memory_order_release);
+  // Xlib gave up the display's lock before the handlers, expecting the
+  // process to end here; the Xlib call that goes on releases it once more.
+  relockDisplay(display);
+}
 
 // Whether the X server renders with a graphics card (direct rendering);
 // without, OpenGL would be Mesa's software rasteriser.
