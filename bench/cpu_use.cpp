@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -105,10 +106,12 @@ Row measure(pid_t pid, const std::string& programName, const std::string& state,
 
 void printTable(const char* title, const std::vector<Row>& rows) {
   std::printf("\n%s\n\n", title);
-  std::printf("| State | Whole process | Main thread (front end) | Program thread |\n|---|---|---|---|\n");
+  std::printf("| State | Whole process | Main thread (front end) | Program thread | Other threads |\n");
+  std::printf("|---|---|---|---|---|\n");
   for (const Row& row : rows)
-    std::printf("| %s%s | %.1f %% | %.1f %% | %.1f %% |\n", row.state.c_str(), row.reached ? "" : " (not confirmed)",
-                row.process, row.mainThread, row.programThread);
+    std::printf("| %s%s | %.1f %% | %.1f %% | %.1f %% | %.1f %% |\n", row.state.c_str(),
+                row.reached ? "" : " (not confirmed)", row.process, row.mainThread, row.programThread,
+                std::max(0.0, row.process - row.mainThread - row.programThread));
   std::fflush(stdout);
 }
 
