@@ -272,6 +272,7 @@ class SdlWindowFrontEnd final : public WindowFrontEnd {
   int shownWidth_ = 0, shownHeight_ = 0;
   bool exposed_ = false;
   bool redraw_ = true;
+  Clock::time_point lastActivity_ = Clock::now();  // the last key or change of the display
   bool sizeUnsure_ = true;  // ask the X server for the window's real size
   int realWidth_ = 0, realHeight_ = 0;
   // Full screen by hand, without a window manager: the window's place before.
@@ -614,6 +615,7 @@ bool SdlWindowFrontEnd::updateScreen(Clock::time_point now) {
   }
 
   display.snapshot(*snapshot_);
+  if (snapshot_->version != shownSnapshot_->version) lastActivity_ = now;
   // The program may have answered the snapshot's request before it was
   // taken: ask again, or the next frame finds nothing new.
   display.version();
@@ -653,11 +655,16 @@ void SdlWindowFrontEnd::run(const std::atomic<bool>& programDone) {
     if (checkDisplay()) break;
     translator_.endOfEvents(keys_);
     translator_.repeat(SDL_GetTicks(), keys_);
+    now = Clock::now();
+    if (!keys_.empty()) {
+      // The program answers a key at once: look for its picture soon.
+      lastActivity_ = now;
+      nextFrame = std::min(nextFrame, now + frameInterval_);
+    }
     pushKeys();
     checkSignal();
     soundBells();
 
-    now = Clock::now();
     if (now < nextFrame || ending_) continue;
     bool visible = !(SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED));
     bool presented = visible && updateScreen(now);
@@ -670,6 +677,13 @@ void SdlWindowFrontEnd::run(const std::atomic<bool>& programDone) {
       // the count starts again from now.
       nextFrame += frameInterval_;
       if (now - nextFrame > 2 * frameInterval_) nextFrame = now;
+    }
+    // A text screen that has stood still for a while changes again after a
+    // key (which wakes us) or a line from a redirected input: until then the
+    // window looks now and then, and at each blink of the cursor on time.
+    if (now - lastActivity_ > 1s && graphics::display().biosMode() != graphics::biosGraphics256) {
+      auto blink = now + std::chrono::milliseconds(millisecondsToNextBlink(millisecondsSinceStart(now)));
+      nextFrame = std::max(nextFrame, std::min(now + 100ms, blink));
     }
   }
 }
