@@ -272,7 +272,8 @@ class SdlWindowFrontEnd final : public WindowFrontEnd {
   int shownWidth_ = 0, shownHeight_ = 0;
   bool exposed_ = false;
   bool redraw_ = true;
-  Clock::time_point lastActivity_ = Clock::now();  // the last key or change of the display
+  Clock::time_point lastActivity_ = Clock::now();  // the last key, window event or change of the display
+  bool lookSoon_ = false;
   bool sizeUnsure_ = true;  // ask the X server for the window's real size
   int realWidth_ = 0, realHeight_ = 0;
   // Full screen by hand, without a window manager: the window's place before.
@@ -428,12 +429,14 @@ void SdlWindowFrontEnd::handleEvent(const SDL_Event& event) {
           return;
         case SDL_WINDOWEVENT_EXPOSED:
           exposed_ = true;
+          lookSoon_ = true;
           break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESIZED:
         case SDL_WINDOWEVENT_SHOWN:
           redraw_ = true;
           sizeUnsure_ = true;
+          lookSoon_ = true;
           break;
         default:
           break;
@@ -454,6 +457,7 @@ void SdlWindowFrontEnd::handleEvent(const SDL_Event& event) {
 void SdlWindowFrontEnd::toggleFullScreen() {
   redraw_ = true;
   sizeUnsure_ = true;
+  lookSoon_ = true;
   if (coveringScreen_) {
     coveringScreen_ = false;
     SDL_SetWindowSize(window_, windowedPlace_.w, windowedPlace_.h);
@@ -656,10 +660,12 @@ void SdlWindowFrontEnd::run(const std::atomic<bool>& programDone) {
     translator_.endOfEvents(keys_);
     translator_.repeat(SDL_GetTicks(), keys_);
     now = Clock::now();
-    if (!keys_.empty()) {
-      // The program answers a key at once: look for its picture soon.
+    if (!keys_.empty() || lookSoon_) {
+      // The program answers a key at once, and an uncovered or resized
+      // window needs its picture: look soon.
       lastActivity_ = now;
       nextFrame = std::min(nextFrame, now + frameInterval_);
+      lookSoon_ = false;
     }
     pushKeys();
     checkSignal();
