@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Without a graphical display the program shows its screen in the terminal:
-# DISPLAY unset, or naming a display that does not answer.
+# DISPLAY unset, naming a display that does not answer, or a Wayland display
+# that is not there; standard error stays empty.
 source "$(dirname "${BASH_SOURCE[0]}")/window_helpers.bash"
 
 # A tmux server of its own for each run.
@@ -25,7 +26,7 @@ run_in_terminal() {
   shift
   rm -f "$work/status" "$work/screen"
   cat >"$work/wrapper" <<WRAPPER
-env -u WAYLAND_DISPLAY $* LANG=C.UTF-8 LSAN_OPTIONS="$LSAN_OPTIONS" "$binary" 2>"$work/stderr" && status=0 || status=\$?
+env -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR $* LANG=C.UTF-8 LSAN_OPTIONS="$LSAN_OPTIONS:print_suppressions=0" "$binary" 2>"$work/stderr" && status=0 || status=\$?
 echo \$status >"$work/status"
 exec sleep 600
 WRAPPER
@@ -38,6 +39,7 @@ WRAPPER
   tmux_ send-keys Enter
   poll "$what: the program to end" test -s "$work/status"
   [ "$(cat "$work/status")" = 0 ] || fail "$what: exit status $(cat "$work/status")"
+  [ ! -s "$work/stderr" ] || fail "$what: the program wrote to standard error"
   echo "ok: $what: the terminal front end ran the program"
 }
 
@@ -47,3 +49,11 @@ run_in_terminal "DISPLAY unset" -u DISPLAY
 number=900
 while [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ]; do number=$((number + 1)); done
 run_in_terminal "DISPLAY=:$number, no server" DISPLAY=":$number"
+
+# Wayland named but unusable: no runtime folder to look in, a socket name
+# in one where nobody listens, a path with nothing behind it.
+run_in_terminal "WAYLAND_DISPLAY without XDG_RUNTIME_DIR" -u DISPLAY WAYLAND_DISPLAY=wayland-9
+mkdir -p "$work/runtime"
+chmod 700 "$work/runtime"
+run_in_terminal "WAYLAND_DISPLAY, no compositor" -u DISPLAY XDG_RUNTIME_DIR="$work/runtime" WAYLAND_DISPLAY=wayland-9
+run_in_terminal "WAYLAND_DISPLAY a path, no compositor" -u DISPLAY WAYLAND_DISPLAY="$work/runtime/nothing"
