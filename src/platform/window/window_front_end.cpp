@@ -141,6 +141,17 @@ int onDisplayIoError(Display*) {
   }
   return 0;
 }
+// SDL wakes its event wait by sending an event to the window from another
+// connection; one that arrives just after the window went (closing, or a
+// renderer remaking it) fails with BadWindow, which Xlib's default handler
+// would turn into exit(1). Every other error is handled as before.
+XErrorHandler previousErrorHandler = nullptr;  // Xlib's own
+int onDisplayError(Display* display, XErrorEvent* error) {
+  constexpr unsigned char sendEventRequest = 25;  // X_SendEvent
+  if (error->error_code == BadWindow && error->request_code == sendEventRequest) return 0;
+  return previousErrorHandler ? previousErrorHandler(display, error) : 0;
+}
+
 void onDisplayIoErrorExit(Display* display, void*) {
   displayLost.store(true, std::memory_order_release);
   // Xlib gave up the display's lock before the handlers, expecting the
@@ -299,6 +310,9 @@ bool SdlWindowFrontEnd::open() {
   // The window's surface as the X server's own image, not an OpenGL texture.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   XSetIOErrorHandler(onDisplayIoError);
+  // Before SDL starts: SDL keeps the handler it finds, passes errors on to
+  // it and puts it back when it closes its connections.
+  if (!previousErrorHandler) previousErrorHandler = XSetErrorHandler(onDisplayError);
   if (!initialiseVideo()) return false;
 
   SDL_Rect desktop{0, 0, 640, 480};
