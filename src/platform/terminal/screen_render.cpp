@@ -157,8 +157,16 @@ void renderGraphics(const DisplaySnapshot& snapshot, const PictureLayout& layout
   auto pixelAt = [&](int x, int y) { return snapshot.pixels[static_cast<std::size_t>(y * graphics::pixelWidth + x)]; };
   // Dot d covers the pixels from firstPixel(d) up to firstPixel(d + 1): the
   // dots share out the pixels, so no pixel is left out when scaling down.
-  auto firstPixelX = [&](int dot) { return dot * graphics::pixelWidth / dotsAcross; };
-  auto firstPixelY = [&](int dot) { return dot * graphics::pixelHeight / dotsDown; };
+  // Looked up, not divided: every dot of every frame asks. A picture has at
+  // most one dot per pixel.
+  std::array<int, graphics::pixelWidth + 1> firstX{};
+  std::array<int, graphics::pixelHeight + 1> firstY{};
+  for (int dot = 0; dot <= std::min(dotsAcross, graphics::pixelWidth); ++dot)
+    firstX[static_cast<std::size_t>(dot)] = dot * graphics::pixelWidth / dotsAcross;
+  for (int dot = 0; dot <= std::min(dotsDown, graphics::pixelHeight); ++dot)
+    firstY[static_cast<std::size_t>(dot)] = dot * graphics::pixelHeight / dotsDown;
+  auto firstPixelX = [&](int dot) { return firstX[static_cast<std::size_t>(dot)]; };
+  auto firstPixelY = [&](int dot) { return firstY[static_cast<std::size_t>(dot)]; };
 
   // The glyph pixels of text rows are shown as text, never as dots: a
   // scaled cell row that reaches into a text row leaves those pixels out.
@@ -201,10 +209,19 @@ void renderGraphics(const DisplaySnapshot& snapshot, const PictureLayout& layout
       }
       continue;
     }
+    const int top = firstPixelY(row * dotsPerCellDown), bottom = firstPixelY((row + 1) * dotsPerCellDown);
     for (int column = 0; column < layout.columns; ++column) {
       Cell& cell = grid.at(row, column);
       cell.character = U' ';
       cell.foreground = cell.background = background;
+      // Most cells of a figure are empty: one look at their pixels first.
+      const int left = firstPixelX(column * dotsPerCellAcross), right = firstPixelX((column + 1) * dotsPerCellAcross);
+      std::uint8_t any = 0;
+      for (int y = top; y < bottom; ++y) {
+        if (textPixelRow(y)) continue;
+        for (int x = left; x < right; ++x) any |= pixelAt(x, y);
+      }
+      if (any == 0) continue;
       if (layout.kind == PictureKind::HalfBlocks) {
         AttributeCount top, bottom;
         dotAttribute(column, row * 2, top);
