@@ -1,5 +1,7 @@
 #include "key_translator.h"
 
+#include <SDL2/SDL_events.h>
+
 #include <array>
 #include <optional>
 
@@ -228,7 +230,7 @@ char32_t nextCodePoint(const unsigned char*& p) {
 
 }  // namespace
 
-std::uint8_t pcScanCode(SDL_Scancode scancode) {
+std::uint8_t pcScanCode(int scancode) {
   if (scancode < 0 || scancode >= SDL_NUM_SCANCODES) return 0;
   return scanTable()[scancode];
 }
