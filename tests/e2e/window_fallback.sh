@@ -1,47 +1,25 @@
 #!/usr/bin/env bash
 # Without a graphical display the program shows its screen in the terminal:
 # DISPLAY unset, or naming a display that does not answer.
-source "$(dirname "${BASH_SOURCE[0]}")/window_helpers.bash"
+source "$(dirname "${BASH_SOURCE[0]}")/terminal_helpers.bash"
 
-# A tmux server of its own for each run.
-runs=0
-socket() { echo "lissajous-window-fallback-$$-$runs"; }
-tmux_() { tmux -u -L "$(socket)" -f /dev/null "$@"; }
-end_runs() {
-  while [ $runs -gt 0 ]; do
-    tmux_ kill-server 2>/dev/null || true
-    rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$(socket)"
-    runs=$((runs - 1))
-  done
-}
-trap 'end_runs; cleanup' EXIT
-
-pane_shows() { tmux_ capture-pane -p >"$work/screen" 2>/dev/null && grep -qF -- "$1" "$work/screen"; }
-
-# Runs the program in an 80x25 pane with the given environment changes,
+# Runs the program in an 80x25 pane with the given environment words,
 # reaches the first prompt, then ends it with Ctrl+C and a key.
-run_in_terminal() {
-  local what=$1
-  shift
-  rm -f "$work/status" "$work/screen"
-  cat >"$work/wrapper" <<WRAPPER
-env -u WAYLAND_DISPLAY $* LANG=C.UTF-8 LSAN_OPTIONS="$LSAN_OPTIONS" "$binary" 2>"$work/stderr" && status=0 || status=\$?
-echo \$status >"$work/status"
-exec sleep 600
-WRAPPER
-  runs=$((runs + 1))
-  tmux_ new-session -d -x 80 -y 25 "sh $work/wrapper"
-  poll "$what: the title in the terminal" pane_shows "**  LISSAJOUS FIGURES  **"
-  poll "$what: the ratio prompt in the terminal" pane_shows "Frequency Ratio (Vert/Hor) = ?"
-  tmux_ send-keys C-c
-  poll "$what: the break report" pane_shows "Hit any key to return to system"
-  tmux_ send-keys Enter
-  poll "$what: the program to end" test -s "$work/status"
-  [ "$(cat "$work/status")" = 0 ] || fail "$what: exit status $(cat "$work/status")"
+run_in_terminal() {  # what, environment words
+  local what=$1 status
+  start_program_with "$2 LSAN_OPTIONS=$LSAN_OPTIONS"
+  wait_for "**  LISSAJOUS FIGURES  **"
+  wait_for "Frequency Ratio (Vert/Hor) = ?"
+  press C-c
+  wait_for "Hit any key to return to system"
+  press Enter
+  status=$(wait_exit)
+  [ "$status" = 0 ] || fail "$what: exit status $status"
   echo "ok: $what: the terminal front end ran the program"
 }
 
-run_in_terminal "DISPLAY unset" -u DISPLAY
+# The pane's program runs with DISPLAY unset.
+run_in_terminal "DISPLAY unset" ""
 
 # A display name with no server behind it.
 number=900
