@@ -3,14 +3,18 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "console/layers.h"
 #include "figure/figure.h"
 #include "graphics/screen.h"
+#include "graphics/test_hooks.h"
 #include "runtime/machine.h"
 #include "runtime/program_end.h"
+#include "runtime/test_hooks.h"
 
 namespace bench {
 
 void resetMachine() {
+  console::connectLayers();
   runtime::resetRunForTest();
   graphics::resetScreenForTest();
   figure::resetFigureState();

@@ -6,6 +6,7 @@
 
 #include "figure/figure.h"
 #include "runtime/machine.h"
+#include "runtime/test_hooks.h"
 
 namespace bench {
 
@@ -24,12 +25,12 @@ struct StopDrawing {};
 template <typename OnSegment>
 void drawUntilStopped(char firstKey, OnSegment onSegment) {
   runtime::keyboard().pushKey(runtime::KeyCode{static_cast<std::uint8_t>(firstKey), 0});
-  runtime::keyboard().setIdleHandler(std::move(onSegment));
+  runtime::setKeyboardIdleHandler(std::move(onSegment));
   try {
     figure::drawFigures();
   } catch (const StopDrawing&) {
   }
-  runtime::keyboard().setIdleHandler(nullptr);
+  runtime::setKeyboardIdleHandler(nullptr);
 }
 
 // Draws at least `segments` segments as drawUntilStopped does and returns

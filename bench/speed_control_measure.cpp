@@ -1,8 +1,12 @@
 // Runs the drawing headless with the real clock and prints the seconds that
-// a vertical cycle takes at the speeds F, M and S (ratio 1.5), measured with
-// a steady clock between phase wraps, three wraps after each speed change.
+// a vertical cycle takes at the speeds M, F and S (ratio 1.5, or the first
+// argument), measured with a steady clock between phase wraps, three wraps
+// after each speed change, and the program thread's CPU time meanwhile.
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "bench_support.h"
@@ -13,6 +17,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+double threadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 struct Speed {
   char key;
   double target;
@@ -20,8 +30,9 @@ struct Speed {
 
 }  // namespace
 
-int main() {
-  bench::prepareFigure(1.5f, 0.0f, 2);
+int main(int argc, char** argv) {
+  const float ratio = argc > 1 ? std::strtof(argv[1], nullptr) : 1.5f;
+  bench::prepareFigure(ratio, 0.0f, 2);
   const std::vector<Speed> speeds{{'M', 0.5}, {'F', 0.1}, {'S', 4.0}};
   constexpr int settleWraps = 3;
   constexpr int measuredWraps = 3;
@@ -32,7 +43,8 @@ int main() {
   double previousPhase = 0;
   Clock::time_point start = Clock::now(), measureStart{};
   bool warmedUp = false;
-  std::vector<double> results;
+  std::vector<double> results, cpuShares;
+  double cpuStart = 0;
 
   bench::drawUntilStopped('M', [&] {
     double phase = figure::state().verticalPhase;
@@ -47,9 +59,14 @@ int main() {
       wrapsAtSpeed = 0;
     }
     ++wrapsAtSpeed;
-    if (wrapsAtSpeed == settleWraps) measureStart = now;
+    if (wrapsAtSpeed == settleWraps) {
+      measureStart = now;
+      cpuStart = threadCpuSeconds();
+    }
     if (wrapsAtSpeed == settleWraps + measuredWraps) {
-      results.push_back(std::chrono::duration<double>(now - measureStart).count() / measuredWraps);
+      const double wall = std::chrono::duration<double>(now - measureStart).count();
+      results.push_back(wall / measuredWraps);
+      cpuShares.push_back((threadCpuSeconds() - cpuStart) / wall);
       if (++speedIndex == speeds.size()) throw bench::StopDrawing{};
       runtime::keyboard().pushKey(runtime::KeyCode{static_cast<std::uint8_t>(speeds[speedIndex].key), 0});
       wrapsAtSpeed = 0;
@@ -58,8 +75,8 @@ int main() {
 
   for (std::size_t i = 0; i < results.size(); ++i) {
     double error = (results[i] - speeds[i].target) / speeds[i].target * 100;
-    std::printf("%c: wanted %.3f s, measured %.3f s per vertical cycle (%+.1f%%)\n", speeds[i].key,
-                speeds[i].target, results[i], error);
+    std::printf("%c: wanted %.3f s, measured %.3f s per vertical cycle (%+.1f%%), program thread %.2f%% of a core\n",
+                speeds[i].key, speeds[i].target, results[i], error, cpuShares[i] * 100);
   }
   return 0;
 }

@@ -13,12 +13,16 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/layers.h"
 #include "console/line_input.h"
+#include "console/test_hooks.h"
 #include "graphics/display_adapter.h"
 #include "graphics/screen.h"
+#include "graphics/test_hooks.h"
 #include "runtime/machine.h"
 #include "runtime/numbers.h"
 #include "runtime/program_end.h"
+#include "runtime/test_hooks.h"
 
 namespace {
 
@@ -32,6 +36,7 @@ enum class Reading { Line, Single, Integer, Redirected };
 }
 
 void resetMachine(bool graphicsMode) {
+  console::connectLayers();
   runtime::resetRunForTest();
   graphics::resetScreenForTest();
   console::resetLineInputForTest();
@@ -85,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int column = 1 + data[4] % (columns + 1);  // columns + 1: the pending wrap
 
   std::size_t next = 5;
-  runtime::keyboard().setIdleHandler([&] {
+  runtime::setKeyboardIdleHandler([&] {
     if (next + 2 > size) throw KeysUsedUp{};
     std::uint8_t character = data[next] == marker ? 'x' : data[next];
     runtime::keyboard().pushKey(runtime::KeyCode{character, data[next + 1]});

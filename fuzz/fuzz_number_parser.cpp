@@ -8,9 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "console/layers.h"
 #include "console/line_input.h"
+#include "console/number_parser.h"
 #include "runtime/machine.h"
 #include "runtime/numbers.h"
+#include "runtime/test_hooks.h"
 
 namespace {
 
@@ -79,6 +82,7 @@ void checkAgainstLibrary(std::string_view text, console::NumberKind kind, const 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool prepared = [] {
+    console::connectLayers();
     runtime::setFloatingPointEnvironment();
     // Nothing here may stop the run; if it did, it must not wait for a key.
     runtime::os::setStandardStreamsForTest(false, false);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "console/layers.h"
 #include "figure/figure.h"
 #include "graphics/screen.h"
 #include "platform/front_end.h"
@@ -13,6 +14,7 @@ namespace {
 
 // The program thread: the start-up steps, then the figure program.
 void startProgram() {
+  console::connectLayers();
   runtime::setFloatingPointEnvironment();
   runtime::recordStartState();
   graphics::adoptStartupMode();

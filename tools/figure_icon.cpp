@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "console/layers.h"
 #include "figure/figure.h"
 #include "figure/presets.h"
 #include "graphics/display_adapter.h"
@@ -20,6 +21,7 @@
 #include "runtime/machine.h"
 #include "runtime/numbers.h"
 #include "runtime/program_end.h"
+#include "runtime/test_hooks.h"
 
 namespace {
 
@@ -42,10 +44,11 @@ bool drawFigure(float ratio, float phase, int period, long segments) {
   // No front end: the keyboard is polled once per segment and never has a key.
   runtime::os::setStandardStreamsForTest(true, true);
   long polls = 0;
-  runtime::keyboard().setIdleHandler([&] {
+  runtime::setKeyboardIdleHandler([&] {
     if (++polls > segments) throw Stop{};
   });
   try {
+    console::connectLayers();
     runtime::setFloatingPointEnvironment();
     runtime::recordStartState();
     graphics::adoptStartupMode();

@@ -3,7 +3,7 @@
 #include <array>
 #include <optional>
 
-#include "console/line_input.h"
+#include "console/number_parser.h"
 #include "figure/entry_ranges.h"
 
 #ifndef LISSAJOUS_VERSION
@@ -19,13 +19,13 @@ using console::ParseError;
 
 enum class OptionId { Help, Version, Terminal, Window, Ratio, Phase, Period, Automatic, Speed };
 
-struct OptionSpec {
+struct KnownOption {
   std::string_view name;
   OptionId id;
   bool takesValue;
 };
 
-constexpr std::array<OptionSpec, 9> options{{
+constexpr std::array<KnownOption, 9> options{{
     {"help", OptionId::Help, false},
     {"version", OptionId::Version, false},
     {"terminal", OptionId::Terminal, false},
@@ -40,14 +40,14 @@ constexpr std::array<OptionSpec, 9> options{{
 constexpr std::string_view tryHelp = " (see 'lissajous --help')";
 
 // An exact name, or a prefix of exactly one name, as GNU programs allow.
-const OptionSpec* findOption(std::string_view name, bool& ambiguous) {
+const KnownOption* findOption(std::string_view name, bool& ambiguous) {
   ambiguous = false;
-  const OptionSpec* found = nullptr;
-  for (const OptionSpec& spec : options) {
-    if (spec.name == name) return &spec;
-    if (!name.empty() && spec.name.starts_with(name)) {
+  const KnownOption* found = nullptr;
+  for (const KnownOption& known : options) {
+    if (known.name == name) return &known;
+    if (!name.empty() && known.name.starts_with(name)) {
       if (found) ambiguous = true;
-      found = &spec;
+      found = &known;
     }
   }
   return ambiguous ? nullptr : found;
@@ -109,15 +109,15 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
       body = body.substr(0, equals);
     }
     bool ambiguous = false;
-    const OptionSpec* spec = findOption(body, ambiguous);
-    if (!spec) {
+    const KnownOption* known = findOption(body, ambiguous);
+    if (!known) {
       return refuse(std::string(ambiguous ? "ambiguous option '--" : "unknown option '--") + std::string(body) + "'" +
                     std::string(tryHelp));
     }
-    const std::string name = "--" + std::string(spec->name);
+    const std::string name = "--" + std::string(known->name);
 
     std::string_view value;
-    if (spec->takesValue) {
+    if (known->takesValue) {
       if (attached) {
         value = *attached;
       } else if (i + 1 < arguments.size()) {
@@ -133,7 +133,7 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
 
     std::string why;
     auto refuseValue = [&] { return refuse(name + " " + std::string(value) + ": " + why); };
-    switch (spec->id) {
+    switch (known->id) {
       case OptionId::Help:
         line.action = CommandLine::Action::Help;
         return line;

@@ -6,20 +6,20 @@
 #include <vector>
 
 #include "graphics/display_adapter.h"
-#include "runtime/machine.h"
+#include "runtime/os_services.h"
 #include "runtime/program_end.h"
 
 namespace console {
 
 namespace {
 
-ConsoleState state;
+ConsoleState theConsoleState;
 
 constexpr std::uint8_t bellCharacter = 7;
 constexpr int zoneWidth = 14;
 constexpr int significantDigits = 7;
 
-bool inGraphics() { return state.mode == graphics::ScreenMode::Graphics256; }
+bool inGraphics() { return theConsoleState.mode == graphics::ScreenMode::Graphics256; }
 
 [[noreturn]] void illegalFunctionCall() { runtime::raiseRunTimeError(runtime::ErrorCode::IllegalFunctionCall); }
 
@@ -29,14 +29,15 @@ void putCharacter(int row, int column, std::uint8_t ch) {
   auto& d = graphics::display();
   if (inGraphics()) {
     d.setCursorPosition(row - 1, column - 1);
-    d.writeCharacter(ch, state.graphicsTextColor, 1);
+    d.writeCharacter(ch, theConsoleState.graphicsTextColor, 1);
   } else {
-    d.putCell(row - 1, column - 1, ch, state.textAttribute);
+    d.putCell(row - 1, column - 1, ch, theConsoleState.textAttribute);
   }
 }
 
 void blankRows(int top, int bottom) {
-  graphics::display().scrollUp(top - 1, 0, bottom - 1, state.screenColumns - 1, 0, state.fillAttribute);
+  graphics::display().scrollUp(top - 1, 0, bottom - 1, theConsoleState.screenColumns - 1, 0,
+                               theConsoleState.fillAttribute);
 }
 
 // The exact decimal expansion of a finite, non-negative single: the value is
@@ -108,96 +109,94 @@ ExactDecimal exactDecimal(float magnitude) {
 
 }  // namespace
 
-const ConsoleState& consoleState() { return state; }
+const ConsoleState& consoleState() { return theConsoleState; }
 
 void resetConsole(std::uint8_t columns, std::uint8_t rows, graphics::ScreenMode mode) {
-  state.screenColumns = columns;
-  state.screenRows = rows;
-  state.mode = mode;
-  state.windowTop = 1;
-  state.windowBottom = static_cast<std::uint8_t>(rows > 1 ? rows - 1 : 1);
-  state.cursorRow = 1;
-  state.cursorColumn = 1;
+  theConsoleState.screenColumns = columns;
+  theConsoleState.screenRows = rows;
+  theConsoleState.mode = mode;
+  theConsoleState.windowTop = 1;
+  theConsoleState.windowBottom = static_cast<std::uint8_t>(rows > 1 ? rows - 1 : 1);
+  theConsoleState.cursorRow = 1;
+  theConsoleState.cursorColumn = 1;
   if (mode == graphics::ScreenMode::Graphics256) {
-    state.foregroundColor = 15;
-    state.backgroundColor = 0;
-    state.graphicsTextColor = 15;
-    state.fillAttribute = 0;
+    theConsoleState.foregroundColor = 15;
+    theConsoleState.backgroundColor = 0;
+    theConsoleState.graphicsTextColor = 15;
+    theConsoleState.fillAttribute = 0;
   } else {
-    state.foregroundColor = 7;
-    state.backgroundColor = 0;
-    state.textAttribute = 7;
-    state.fillAttribute = 7;
+    theConsoleState.foregroundColor = 7;
+    theConsoleState.backgroundColor = 0;
+    theConsoleState.textAttribute = 7;
+    theConsoleState.fillAttribute = 7;
   }
   // The hardware cursor is left alone: a mode set homes it, and at start the
   // screen's own cursor is still needed by the graphics layer.
 }
 
-namespace {
-[[maybe_unused]] const bool consoleResetRegistered = (graphics::setConsoleReset(&resetConsole), true);
-}  // namespace
-
 void syncHardwareCursor() {
-  int column = state.cursorColumn > state.screenColumns ? state.screenColumns : state.cursorColumn;
-  graphics::display().setCursorPosition(state.cursorRow - 1, column - 1);
+  const ConsoleState& c = theConsoleState;
+  int column = c.cursorColumn > c.screenColumns ? c.screenColumns : c.cursorColumn;
+  graphics::display().setCursorPosition(c.cursorRow - 1, column - 1);
 }
 
 void setTextColor(std::optional<int> foreground, std::optional<int> background) {
   if (!foreground && !background) illegalFunctionCall();
   if (inGraphics()) {
     if (background || *foreground < 0 || *foreground > 255) illegalFunctionCall();
-    state.foregroundColor = static_cast<std::uint8_t>(*foreground);
-    state.graphicsTextColor = static_cast<std::uint8_t>(*foreground);
+    theConsoleState.foregroundColor = static_cast<std::uint8_t>(*foreground);
+    theConsoleState.graphicsTextColor = static_cast<std::uint8_t>(*foreground);
     return;
   }
   if (foreground && (*foreground < 0 || *foreground > 31)) illegalFunctionCall();
   if (background && (*background < 0 || *background > 15)) illegalFunctionCall();
-  if (foreground) state.foregroundColor = static_cast<std::uint8_t>(*foreground);
-  if (background) state.backgroundColor = static_cast<std::uint8_t>(*background);
-  int attribute = (state.backgroundColor & 7) * 16 + (state.foregroundColor & 15);
-  if (state.foregroundColor >= 16) attribute |= 0x80;
-  state.textAttribute = static_cast<std::uint8_t>(attribute);
-  state.fillAttribute = state.textAttribute;
+  if (foreground) theConsoleState.foregroundColor = static_cast<std::uint8_t>(*foreground);
+  if (background) theConsoleState.backgroundColor = static_cast<std::uint8_t>(*background);
+  int attribute = (theConsoleState.backgroundColor & 7) * 16 + (theConsoleState.foregroundColor & 15);
+  if (theConsoleState.foregroundColor >= 16) attribute |= 0x80;
+  theConsoleState.textAttribute = static_cast<std::uint8_t>(attribute);
+  theConsoleState.fillAttribute = theConsoleState.textAttribute;
 }
 
 void clearTextWindow() {
-  blankRows(state.windowTop, state.windowBottom);
-  blankRows(state.screenRows, state.screenRows);
-  state.cursorRow = state.windowTop;
-  state.cursorColumn = 1;
+  blankRows(theConsoleState.windowTop, theConsoleState.windowBottom);
+  blankRows(theConsoleState.screenRows, theConsoleState.screenRows);
+  theConsoleState.cursorRow = theConsoleState.windowTop;
+  theConsoleState.cursorColumn = 1;
   syncHardwareCursor();
 }
 
 void setTextWindow(int top, int bottom) {
-  if (top < 1 || top > bottom || bottom > state.screenRows) illegalFunctionCall();
-  state.windowTop = static_cast<std::uint8_t>(top);
-  state.windowBottom = static_cast<std::uint8_t>(bottom);
-  state.cursorRow = state.windowTop;
-  state.cursorColumn = 1;
+  if (top < 1 || top > bottom || bottom > theConsoleState.screenRows) illegalFunctionCall();
+  theConsoleState.windowTop = static_cast<std::uint8_t>(top);
+  theConsoleState.windowBottom = static_cast<std::uint8_t>(bottom);
+  theConsoleState.cursorRow = theConsoleState.windowTop;
+  theConsoleState.cursorColumn = 1;
   syncHardwareCursor();
 }
 
 void moveCursor(std::optional<int> row, std::optional<int> column) {
-  if (row && !((*row >= state.windowTop && *row <= state.windowBottom) || *row == state.screenRows))
-    illegalFunctionCall();
-  if (column && (*column < 1 || *column > state.screenColumns)) illegalFunctionCall();
-  if (row) state.cursorRow = static_cast<std::uint8_t>(*row);
-  if (column) state.cursorColumn = static_cast<std::uint8_t>(*column);
+  ConsoleState& c = theConsoleState;
+  if (row && !((*row >= c.windowTop && *row <= c.windowBottom) || *row == c.screenRows)) illegalFunctionCall();
+  if (column && (*column < 1 || *column > c.screenColumns)) illegalFunctionCall();
+  if (row) c.cursorRow = static_cast<std::uint8_t>(*row);
+  if (column) c.cursorColumn = static_cast<std::uint8_t>(*column);
   syncHardwareCursor();
 }
 
 void scrollTextWindow() {
-  graphics::display().scrollUp(state.windowTop - 1, 0, state.windowBottom - 1, state.screenColumns - 1, 1,
-                               state.fillAttribute);
+  const ConsoleState& c = theConsoleState;
+  graphics::display().scrollUp(c.windowTop - 1, 0, c.windowBottom - 1, c.screenColumns - 1, 1, c.fillAttribute);
 }
 
 void lineBreak() {
-  state.cursorColumn = 1;
-  if (state.cursorRow == state.screenRows) state.cursorRow = state.windowBottom;
-  if (state.cursorRow == state.windowBottom)
+  ConsoleState& c = theConsoleState;
+  c.cursorColumn = 1;
+  if (c.cursorRow == c.screenRows) c.cursorRow = c.windowBottom;
+  if (c.cursorRow == c.windowBottom)
     scrollTextWindow();
   else
-    ++state.cursorRow;
+    ++c.cursorRow;
   syncHardwareCursor();
 }
 
@@ -206,9 +205,9 @@ void writeCharacter(std::uint8_t ch) {
     runtime::os::bell();
     return;
   }
-  if (state.cursorColumn > state.screenColumns) lineBreak();
-  putCharacter(state.cursorRow, state.cursorColumn, ch);
-  ++state.cursorColumn;
+  if (theConsoleState.cursorColumn > theConsoleState.screenColumns) lineBreak();
+  putCharacter(theConsoleState.cursorRow, theConsoleState.cursorColumn, ch);
+  ++theConsoleState.cursorColumn;
   syncHardwareCursor();
 }
 
@@ -216,10 +215,10 @@ namespace {
 
 void printItem(std::string_view text, PrintSeparator separator) {
   int length = static_cast<int>(text.size());
-  int room = state.screenColumns - (state.cursorColumn - 1);
-  if (length > room && state.cursorColumn != 1) {
+  int room = theConsoleState.screenColumns - (theConsoleState.cursorColumn - 1);
+  if (length > room && theConsoleState.cursorColumn != 1) {
     lineBreak();
-    room = state.screenColumns;
+    room = theConsoleState.screenColumns;
   }
 
   bool plain = true;
@@ -228,9 +227,9 @@ void printItem(std::string_view text, PrintSeparator separator) {
   if (plain && length <= room) {
     // The cells in one pass, the cursor moved once at the end: the drawing
     // prints its status at every phase wrap.
-    graphics::display().writeText(state.cursorRow - 1, state.cursorColumn - 1, text,
-                                  inGraphics() ? state.graphicsTextColor : state.textAttribute);
-    state.cursorColumn = static_cast<std::uint8_t>(state.cursorColumn + length);
+    graphics::display().writeText(theConsoleState.cursorRow - 1, theConsoleState.cursorColumn - 1, text,
+                                  inGraphics() ? theConsoleState.graphicsTextColor : theConsoleState.textAttribute);
+    theConsoleState.cursorColumn = static_cast<std::uint8_t>(theConsoleState.cursorColumn + length);
   } else {
     for (char ch : text) writeCharacter(static_cast<std::uint8_t>(ch));
   }
@@ -242,9 +241,9 @@ void printItem(std::string_view text, PrintSeparator separator) {
     case PrintSeparator::Semicolon:
       break;
     case PrintSeparator::Comma: {
-      int column = state.cursorColumn;
+      int column = theConsoleState.cursorColumn;
       int skip = zoneWidth - (column - 1) % zoneWidth;
-      if (skip + zoneWidth <= state.screenColumns - (column - 1)) {
+      if (skip + zoneWidth <= theConsoleState.screenColumns - (column - 1)) {
         for (int i = 0; i < skip; ++i) writeCharacter(' ');
       } else if (column != 1) {
         lineBreak();

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "runtime/machine.h"
+#include "runtime/keyboard.h"
 
 namespace console {
 

@@ -11,8 +11,10 @@
 #include "console/console.h"
 #include "console/keys.h"
 #include "graphics/display_adapter.h"
-#include "runtime/machine.h"
+#include "number_parser.h"
+#include "runtime/os_services.h"
 #include "runtime/program_end.h"
+#include "test_hooks.h"
 
 namespace console {
 namespace {

@@ -1,5 +1,5 @@
 // Everything read from the user: numeric line input with the line editor and
-// parser, key polling, upper-casing and the bell.
+// the number parser, key polling, upper-casing and the bell.
 #pragma once
 
 #include <cstdint>
@@ -7,12 +7,10 @@
 #include <string_view>
 
 #include "graphics/display_adapter.h"
-#include "runtime/machine.h"
+#include "runtime/os_services.h"
 #include "runtime/numbers.h"
 
 namespace console {
-
-enum class NumberKind { Int16, Int32, Single, Double };
 
 // The values a caller accepts; a number outside gets `message` on a row of
 // its own, then "Redo from start".
@@ -40,7 +38,8 @@ inline void pollKey(std::string& key) {
   // time, so a front end that asked for the picture gets it here.
   graphics::display().publishIfWanted();
   if (runtime::os::standardInputIsConsole() && !runtime::keyboard().hasKey()) {
-    key.clear();
+    // Nearly always empty already: then the text is not written at all.
+    if (!key.empty()) key.clear();
     return;
   }
   detail::takeWaitingKey(key);
@@ -71,21 +70,5 @@ inline constexpr int maxLineLength = 255;
 // echoed all the same; at the end of that input it stops the run with
 // error 62.
 std::string readLine();
-
-// Forgets what the keyboard layer remembers between calls (an LF still to
-// be skipped after a redirected line ended at CR); tests run many programs.
-void resetLineInputForTest();
-
-// The number parser.
-enum class ParseError { None, Overflow, TypeMismatch };
-struct ParseResult {
-  ParseError error = ParseError::None;
-  NumberKind kind = NumberKind::Double;
-  std::int32_t integer = 0;  // for Int16 and Int32
-  double real = 0;           // for Single (already rounded to single) and Double
-  std::size_t next = 0;      // index of the stop character (text size at the end)
-  int stopCharacter = -1;    // -1: end of text
-};
-ParseResult parseNumberText(std::string_view text, std::size_t position, NumberKind kind);
 
 }  // namespace console

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/line_input.h"
+#include "number_parser.h"
 #include "runtime/numbers.h"
 
 namespace console {

@@ -4,6 +4,7 @@
 #include "entry_ranges.h"
 #include "figure/figure.h"
 #include "graphics/screen.h"
+#include "print_steps.h"
 #include "runtime/machine.h"
 #include "runtime/program_end.h"
 
@@ -13,13 +14,6 @@ namespace {
 
 using console::PrintSeparator;
 
-void blankLine() { console::printString("", PrintSeparator::EndOfLine); }
-// An empty item with a comma moves to the next print zone (column 15).
-void zoneStep() { console::printString("", PrintSeparator::Comma); }
-
-}  // namespace
-
-namespace {
 // Centred under the 25-character title: 23 characters, two leading blanks.
 constexpr std::string_view credit = "  a C++20 demonstration";
 static_assert(credit.size() == 23 && credit.substr(0, 2) == "  " && credit[2] != ' ');

@@ -1,9 +1,12 @@
 // The endless drawing loop: one segment per horizontal degree, colours
 // 16..33 in turn, the status rows below the figure.
+#include <cmath>
+
 #include "console/console.h"
 #include "console/line_input.h"
 #include "figure/figure.h"
 #include "graphics/screen.h"
+#include "runtime/delay.h"
 #include "runtime/program_end.h"
 
 namespace figure {
@@ -18,13 +21,16 @@ constexpr std::int16_t lastDrawColor = 33;
 constexpr std::int16_t firstPointColor = 1;
 
 // The sine of the vertical phase rounded to a whole degree. The dialogue
-// keeps the phase within the table; this guard only keeps a bad state from
-// reading past it.
-runtime::Single phaseSine(const FigureState& st) {
-  runtime::markCallSite();
+// keeps the phase within the table; the check only keeps a bad state from
+// reading past it, and marks its place only when it fails.
+runtime::Single phaseSine(const FigureState& st, double phase) {
   // The phase is a double, so the cheaper double rounding gives the same.
-  std::int16_t degree = runtime::roundDoubleToInteger(st.verticalPhase);
-  if (degree < 0 || degree > 360) runtime::raiseRunTimeError(runtime::ErrorCode::IllegalFunctionCall);
+  const std::int64_t degree = runtime::roundDoubleToInt64(phase);
+  if (static_cast<std::uint64_t>(degree) > 360) [[unlikely]] {
+    runtime::markCallSite();
+    runtime::roundDoubleToInteger(phase);  // beyond 16 bits: error 6
+    runtime::raiseRunTimeError(runtime::ErrorCode::IllegalFunctionCall);
+  }
   return st.sineTable[static_cast<std::size_t>(degree)];
 }
 
@@ -54,27 +60,75 @@ void printStatusRows(const FigureSettings& settings) {
   console::printString("Delay Factor = ", PrintSeparator::Semicolon);
 }
 
-void drawSegment(FigureState& st, std::int16_t degree) {
+// With the dialogue's bounds on the ratio and the phase, and neither with a
+// bit below 2^-43, every vertical phase is a multiple of 2^-43 below 1024
+// (it never passes 720): a double holds each exactly, so the plain double
+// sums are the extended ones and cannot overflow. Anything else takes the
+// checked sums.
+bool phaseStepsAreExact(const FigureSettings& settings) {
+  auto onGrid = [](runtime::Single value) {
+    const double scaled = double{value} * 0x1p43;
+    return value >= 0.0f && value <= 360.0f && scaled == std::floor(scaled);
+  };
+  return onGrid(settings.frequencyRatio) && onGrid(settings.initialPhase);
+}
+
+// The checked sum may stop the run, so its place is marked; the exact one
+// cannot.
+template <bool exactSteps>
+double stepPhase(double phase, double step, const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+  if constexpr (exactSteps) return phase + step;
+  runtime::markCallSite(file, line);
+  return runtime::sumToDouble(phase, step);
+}
+
+// One segment; returns the vertical phase after it. The phase is carried
+// in a register from segment to segment and copied to the state, where the
+// rest of the program sees it.
+template <bool exactSteps>
+inline double drawSegment(FigureState& st, std::int16_t degree, double phase) {
   // Looked up first: it does not depend on the phase, so it is ready by the
   // time the line needs it.
   const runtime::Single x = st.sineTable[static_cast<std::size_t>(degree)];
-  const FigureSettings& settings = st.settings;
-  runtime::markCallSite();
-  runtime::addToDouble(st.verticalPhase, Working{settings.frequencyRatio});
+  phase = stepPhase<exactSteps>(phase, st.settings.frequencyRatio);
+  st.verticalPhase = phase;
   // Strictly above: a phase of exactly 360 uses the table's last entry.
-  if (st.verticalPhase > 360.0) {
+  if (phase > 360.0) [[unlikely]] {
     recalibrateDelay();
-    runtime::markCallSite();
-    runtime::addToDouble(st.verticalPhase, Working{-360.0});
+    phase = stepPhase<exactSteps>(phase, -360.0);
+    st.verticalPhase = phase;
   }
-  runtime::Single y = phaseSine(st);
+  const runtime::Single y = phaseSine(st, phase);
   runtime::markCallSite();
   graphics::drawLineTo(x, y, st.drawColor);
   // Polled now, acted on after the wait: a new speed starts with the next segment.
   console::pollKey(st.hotKey);
+  if (st.hotKey.empty()) [[likely]] {
+    delaySegment();
+    return phase;
+  }
   console::makeUpperCase(st.hotKey);
   delaySegment();
   applyHotKey(st.hotKey);
+  return phase;
+}
+
+template <bool exactSteps>
+[[noreturn]] void drawForEver(FigureState& st) {
+  double phase = st.verticalPhase;
+  for (;;) {
+    for (st.drawColor = firstDrawColor; st.drawColor <= lastDrawColor; ++st.drawColor) {
+      // A wide counter: a limit of 32767 must not wrap the 16-bit index.
+      const int limit = st.settings.colorCyclePeriod;
+      for (int cycle = 1; cycle <= limit; ++cycle) {
+        st.cycleIndex = static_cast<std::int16_t>(cycle);
+        for (std::int16_t degree = 1; degree <= 360; ++degree) {
+          st.horizontalDegree = degree;
+          phase = drawSegment<exactSteps>(st, degree, phase);
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -86,27 +140,18 @@ void drawFigures() {
   printStatusRows(st.settings);
 
   st.verticalPhase = st.settings.initialPhase;
-  runtime::Single y = phaseSine(st);
+  runtime::Single y = phaseSine(st, st.verticalPhase);
   runtime::markCallSite();
   graphics::plotPoint(0.0f, y, firstPointColor);
 
   applyHotKeyCharacter(st.presets.startSpeed);  // M unless chosen before the run
   st.delayFactor = 5.0f;
   st.lastWrapSeconds = runtime::secondsSinceMidnight();
+  st.delayDeadline = runtime::os::steadyNanoseconds();
+  st.noneShown = false;  // the mode change cleared the row
 
-  for (;;) {
-    for (st.drawColor = firstDrawColor; st.drawColor <= lastDrawColor; ++st.drawColor) {
-      // A wide counter: a limit of 32767 must not wrap the 16-bit index.
-      const int limit = st.settings.colorCyclePeriod;
-      for (int cycle = 1; cycle <= limit; ++cycle) {
-        st.cycleIndex = static_cast<std::int16_t>(cycle);
-        for (std::int16_t degree = 1; degree <= 360; ++degree) {
-          st.horizontalDegree = degree;
-          drawSegment(st, degree);
-        }
-      }
-    }
-  }
+  if (phaseStepsAreExact(st.settings)) drawForEver<true>(st);
+  drawForEver<false>(st);
 }
 
 }  // namespace figure

@@ -41,6 +41,10 @@ struct FigureState {
   // Turns counted by all waits so far; lets tests see the waits without
   // timing them.
   std::int64_t delayTurnsTotal = 0;
+  // Where the waits so far end on the monotonic clock (nanoseconds): each
+  // wait carries on from there, so that the turns add up without drift.
+  std::int64_t delayDeadline = 0;
+  bool noneShown = false;  // row 22 shows " (none)" from column 16
   // Palette: the attributes that receive triples 0..18, loaded by setUpPalette.
   std::array<std::int16_t, 19> colorOrder{};
   // Answers given before the run.
@@ -81,13 +85,28 @@ std::int16_t colorOrder(int index);  // 15..33, valid after setUpPalette
 void setUpPalette();
 
 [[noreturn]] void drawFigures();
+
+// A turn of the wait is a slice of time, slept rather than counted: 1 us
+// keeps the wait of a segment at S and ratio 360 (4 s, 4000000 turns)
+// within the seven digits that the factor's row shows as a whole number
+// and far inside the 32-bit count, and the floor of one turn far below
+// what a segment costs to draw.
+inline constexpr std::int64_t delayTurnNanoseconds = 1000;
+// Waits shorter than this add up until they are worth a sleep: a sleep
+// costs a few microseconds and wakes up to 50 us late.
+inline constexpr std::int64_t shortestSleepNanoseconds = 1'000'000;
+// A drawing behind its waits by up to this much (a late wake-up on a busy
+// machine) makes it up in the following waits; anything beyond is
+// forgotten, so that a stall is never followed by a race.
+inline constexpr std::int64_t largestLagNanoseconds = 10'000'000;
+
 void recalibrateDelay();
 // Both run after every segment: what they do when there is nothing to do
 // (speed U, no key) is inline.
-void countDelayTurns();               // the wait of delaySegment
+void waitDelayTurns();                // the wait of delaySegment
 void applyHotKeyCharacter(char key);  // applyHotKey for a one-character text
 inline void delaySegment() {
-  if (state().targetCycleSeconds > 0.0f) countDelayTurns();
+  if (state().targetCycleSeconds > 0.0f) waitDelayTurns();
 }
 inline void applyHotKey(const std::string& hotKey) {
   // Every hot key is one character.

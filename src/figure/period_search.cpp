@@ -4,6 +4,7 @@
 #include "console/line_input.h"
 #include "entry_ranges.h"
 #include "figure/figure.h"
+#include "print_steps.h"
 #include "runtime/program_end.h"
 
 namespace figure {
@@ -22,8 +23,6 @@ constexpr std::int16_t giveUpCount = 100;
 
 void askForFallbackPeriod() {
   using console::PrintSeparator;
-  auto zoneStep = [] { console::printString("", PrintSeparator::Comma); };
-  auto blankLine = [] { console::printString("", PrintSeparator::EndOfLine); };
   zoneStep();
   console::printString("Can't Set Automatic Color Period,", PrintSeparator::EndOfLine);
   blankLine();

@@ -1,9 +1,9 @@
-// The hot-key speeds, the counted busy wait after each segment and its
-// calibration against the clock once per vertical cycle.
-#include <limits>
-
+// The hot-key speeds, the wait after each segment (counted turns, slept as
+// slices of time) and its calibration against the clock once per vertical
+// cycle.
 #include "console/console.h"
 #include "figure/figure.h"
+#include "runtime/delay.h"
 #include "runtime/program_end.h"
 
 namespace figure {
@@ -11,6 +11,7 @@ namespace figure {
 namespace {
 using console::PrintSeparator;
 using runtime::Working;
+constexpr std::string_view noneText = " (none)      ";
 }  // namespace
 
 void recalibrateDelay() {
@@ -29,28 +30,40 @@ void recalibrateDelay() {
           runtime::divide(Working{st.delayFactor} * Working{st.targetCycleSeconds}, Working{st.cycleSeconds}));
     }
     if (st.delayFactor < 1.0f) st.delayFactor = 1.0f;
+    // A cycle has at least one segment, so no segment needs to wait longer
+    // than the wanted cycle. Only a clock that jumped can ask for more, and
+    // this keeps the factor within the count and the wait within reason.
+    constexpr Working turnsPerSecond = 1'000'000'000 / delayTurnNanoseconds;
+    const runtime::Single longest = runtime::toSingle(Working{st.targetCycleSeconds} * turnsPerSecond);
+    if (st.delayFactor > longest) st.delayFactor = longest;
     runtime::markCallSite();
     console::printSingle(runtime::toSingle(runtime::floorValue(Working{st.delayFactor})), PrintSeparator::Semicolon);
     // Blanks out what a longer earlier text left on the row.
     console::printString("      ", PrintSeparator::Semicolon);
+    st.noneShown = false;
+  } else if (st.noneShown) {
+    // The row shows it already (nothing else writes there): only the cursor
+    // goes where the print would leave it. At U this comes once per cycle.
+    console::moveCursor(22, 16 + static_cast<int>(noneText.size()));
   } else {
-    console::printString(" (none)      ", PrintSeparator::Semicolon);
+    console::printString(noneText, PrintSeparator::Semicolon);
+    st.noneShown = true;
   }
 }
 
-void countDelayTurns() {
+void waitDelayTurns() {
   FigureState& st = state();
   runtime::markCallSite();
   st.delayCount = runtime::roundToLong(Working{st.delayFactor});
-  const std::int32_t count = st.delayCount;
-  std::int32_t turns = 0;
-  for (std::int32_t turn = 1; runtime::compareLong(turn, count) <= 0; ++turn) {
-    // Keeps each turn a real, equal cost that the compiler cannot remove.
-    asm volatile("");
-    turns = turn;
-    if (turn == std::numeric_limits<std::int32_t>::max()) break;
-  }
+  // The turns of a count from 1 while not above delayCount.
+  const std::int64_t turns = st.delayCount > 0 ? st.delayCount : 0;
   st.delayTurnsTotal += turns;
+
+  const std::int64_t now = runtime::os::steadyNanoseconds();
+  std::int64_t start = st.delayDeadline;
+  if (start < now - largestLagNanoseconds) start = now - largestLagNanoseconds;
+  st.delayDeadline = start + turns * delayTurnNanoseconds;
+  if (st.delayDeadline - now >= shortestSleepNanoseconds) runtime::os::sleepUntil(st.delayDeadline);
 }
 
 void applyHotKeyCharacter(char key) {

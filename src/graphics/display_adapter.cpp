@@ -9,8 +9,6 @@
 namespace graphics {
 
 namespace {
-constexpr std::array<std::uint8_t, 16> standardTextPalette{0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
-                                                           0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
 
 // Each glyph line as eight pixel bytes (leftmost in the lowest byte), all
 // ones where the font has a dot: a line is then drawn without a test per
@@ -173,7 +171,7 @@ void DisplayAdapter::putCell(int row, int column, std::uint8_t ch, std::uint8_t 
   markChanged();
 }
 
-void DisplayAdapter::setTextPalette(const std::array<std::uint8_t, 16>& values, std::uint8_t) {
+void DisplayAdapter::setTextPalette(const std::array<std::uint8_t, 16>& values) {
   textPalette_ = values;
   markChanged();
 }

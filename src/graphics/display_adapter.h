@@ -66,6 +66,10 @@ constexpr std::uint8_t intensity8(std::uint8_t v6) {
 }
 // The colour of a text-palette value (the 6-bit rgbRGB form).
 Rgb6 textPaletteColor(std::uint8_t value);
+// The attribute-controller values of the 16 text colours (rgbRGB form), as
+// a text mode loads them.
+inline constexpr std::array<std::uint8_t, 16> standardTextPalette{0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
+                                                                  0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
 
 // Set on a thread once it has changed the display: that thread (the
 // program's, or a test's) reads the display itself; any other gets the copy.
@@ -115,7 +119,7 @@ class DisplayAdapter {
   std::uint8_t cellCharacter(int row, int column) const { return characters_[cellIndex(row, column)]; }
   std::uint8_t cellAttribute(int row, int column) const { return attributes_[cellIndex(row, column)]; }
 
-  void setTextPalette(const std::array<std::uint8_t, 16>& values, std::uint8_t overscan);
+  void setTextPalette(const std::array<std::uint8_t, 16>& values);  // the model has no border
   void setPaletteRegister(int index, Rgb6 color);
   void setPaletteBlock(int first, int count, const Rgb6* colors);
   Rgb6 paletteRegister(int index) const { return palette_[index & 0xFF]; }

@@ -6,8 +6,8 @@
 
 #include "display_adapter.h"
 #include "palette.h"
-#include "runtime/machine.h"
 #include "runtime/program_end.h"
+#include "test_hooks.h"
 
 namespace graphics {
 
@@ -26,16 +26,16 @@ struct StartupScreen {
   bool needsModeSet = false;  // not a text mode that can be taken over
 };
 
-constexpr ModeDescriptor graphicsDescriptor{ScreenMode::Graphics256, biosGraphics256, 40, 25, false, 255, 15, 0};
+constexpr ModeDescriptor graphicsDescriptor{ScreenMode::Graphics256, biosGraphics256, 40, 25, false, 15, 0};
 
 constexpr ModeDescriptor textDescriptor(std::uint8_t biosMode, std::uint8_t columns, std::uint8_t rows, bool colour) {
-  return ModeDescriptor{ScreenMode::Text, biosMode, columns, rows, colour, 15, 7, 0};
+  return ModeDescriptor{ScreenMode::Text, biosMode, columns, rows, colour, 7, 0};
 }
 
 StartupScreen startup;
 ModeDescriptor textMode = textDescriptor(biosText80, 80, 25, true);
 const ModeDescriptor* current = &textMode;
-GraphicsState state;
+GraphicsState theGraphicsState;
 bool used = false;
 ConsoleReset consoleReset = nullptr;
 
@@ -53,7 +53,7 @@ void resetConsoleTo(const ModeDescriptor& mode) {
 
 void loadModePalette(ScreenMode mode) {
   if (mode == ScreenMode::Graphics256) loadDefaultPalette();
-  else display().setTextPalette(standardTextPalette, 0);
+  else display().setTextPalette(standardTextPalette);
 }
 
 // The mode change proper, once the wanted mode is known to differ.
@@ -68,31 +68,32 @@ void switchTo(const ModeDescriptor& next) {
   if (next.biosMode != d.biosMode()) {
     d.setMode(next.biosMode);
     if (next.mode == ScreenMode::Graphics256) resetViewport();
-    state.windowActive = false;
+    theGraphicsState.windowActive = false;
     loadModePalette(next.mode);
   }
   resetConsoleTo(next);
 }
 
 void computeScales() {
-  state.scaleX = runtime::toDouble(runtime::divide(state.extentX, Working{state.xMax} - Working{state.xMin}));
-  state.scaleY = runtime::toDouble(runtime::divide(state.extentY, Working{state.yMax} - Working{state.yMin}));
+  GraphicsState& g = theGraphicsState;
+  g.scaleX = runtime::toDouble(runtime::divide(g.extentX, Working{g.xMax} - Working{g.xMin}));
+  g.scaleY = runtime::toDouble(runtime::divide(g.extentY, Working{g.yMax} - Working{g.yMin}));
 }
 
 void recentre() {
   int left = 0, top = 0;
-  if (state.absoluteViewport) {
-    state.extentX = pixelWidth - 1;
-    state.extentY = pixelHeight - 1;
+  if (theGraphicsState.absoluteViewport) {
+    theGraphicsState.extentX = pixelWidth - 1;
+    theGraphicsState.extentY = pixelHeight - 1;
   } else {
-    state.extentX = static_cast<std::int16_t>(state.clipRight - state.clipLeft);
-    state.extentY = static_cast<std::int16_t>(state.clipBottom - state.clipTop);
-    left = state.clipLeft;
-    top = state.clipTop;
+    theGraphicsState.extentX = static_cast<std::int16_t>(theGraphicsState.clipRight - theGraphicsState.clipLeft);
+    theGraphicsState.extentY = static_cast<std::int16_t>(theGraphicsState.clipBottom - theGraphicsState.clipTop);
+    left = theGraphicsState.clipLeft;
+    top = theGraphicsState.clipTop;
   }
-  state.lastX = static_cast<std::int16_t>(left + (state.extentX + 1) / 2);
-  state.lastY = static_cast<std::int16_t>(top + (state.extentY + 1) / 2);
-  if (state.windowActive) computeScales();
+  theGraphicsState.lastX = static_cast<std::int16_t>(left + (theGraphicsState.extentX + 1) / 2);
+  theGraphicsState.lastY = static_cast<std::int16_t>(top + (theGraphicsState.extentY + 1) / 2);
+  if (theGraphicsState.windowActive) computeScales();
 }
 
 // Pixel coordinates are the low 16 bits of the sums.
@@ -102,7 +103,8 @@ std::int16_t low16(std::int32_t origin, std::int32_t offset, bool subtract = fal
 }
 
 bool insideClip(std::int32_t x, std::int32_t y) {
-  return x >= state.clipLeft && x <= state.clipRight && y >= state.clipTop && y <= state.clipBottom;
+  const GraphicsState& g = theGraphicsState;
+  return x >= g.clipLeft && x <= g.clipRight && y >= g.clipTop && y <= g.clipBottom;
 }
 
 void storeIfOnScreen(int x, int y, std::uint8_t attribute) {
@@ -134,21 +136,12 @@ std::int16_t intersection(std::int32_t a1, std::int32_t b1, std::int32_t a2, std
 
 int outCode(const PixelPoint& p) {
   int code = 0;
-  if (p.x < state.clipLeft) code |= 1;
-  if (p.x > state.clipRight) code |= 2;
-  if (p.y < state.clipTop) code |= 4;
-  if (p.y > state.clipBottom) code |= 8;
+  if (p.x < theGraphicsState.clipLeft) code |= 1;
+  if (p.x > theGraphicsState.clipRight) code |= 2;
+  if (p.y < theGraphicsState.clipTop) code |= 4;
+  if (p.y > theGraphicsState.clipBottom) code |= 8;
   return code;
 }
-
-[[maybe_unused]] const bool hooksRegistered = [] {
-  runtime::setDisplayRestore([] {
-    if (used) restoreStartupMode();
-  });
-  runtime::os::setConsoleOutput([](std::uint8_t ch) { display().writeTeletype(ch); });
-  runtime::os::setBeforeWait([] { display().publishPending(); });
-  return true;
-}();
 
 }  // namespace
 
@@ -172,7 +165,7 @@ void adoptStartupMode() {
   }
   textMode = textDescriptor(startup.biosMode, startup.columns, startup.rows, startup.colour);
   current = &textMode;
-  state = GraphicsState{};
+  theGraphicsState = GraphicsState{};
   resetConsoleTo(textMode);
 }
 
@@ -216,16 +209,16 @@ void setScreenMode(ScreenMode mode) {
 ScreenMode currentScreenMode() { return current->mode; }
 const ModeDescriptor& currentModeDescriptor() { return *current; }
 bool screenUsed() { return used; }
-const GraphicsState& graphicsState() { return state; }
+const GraphicsState& graphicsState() { return theGraphicsState; }
 
 void resetViewport() {
-  state.clipLeft = 0;
-  state.clipTop = 0;
-  state.clipRight = pixelWidth - 1;
-  state.clipBottom = pixelHeight - 1;
-  state.originX = 0;
-  state.originY = 0;
-  state.absoluteViewport = false;
+  theGraphicsState.clipLeft = 0;
+  theGraphicsState.clipTop = 0;
+  theGraphicsState.clipRight = pixelWidth - 1;
+  theGraphicsState.clipBottom = pixelHeight - 1;
+  theGraphicsState.originX = 0;
+  theGraphicsState.originY = 0;
+  theGraphicsState.absoluteViewport = false;
   recentre();
 }
 
@@ -240,24 +233,26 @@ void setViewport(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t
   if (ux1 > ux2) std::swap(ux1, ux2);
   if (uy1 > uy2) std::swap(uy1, uy2);
   if (uy1 == uy2 || uy2 > pixelHeight - 1 || ux1 == ux2 || ux2 > pixelWidth - 1) illegalFunctionCall();
-  state.clipLeft = static_cast<std::int16_t>(ux1);
-  state.clipRight = static_cast<std::int16_t>(ux2);
-  state.clipTop = static_cast<std::int16_t>(uy1);
-  state.clipBottom = static_cast<std::int16_t>(uy2);
-  state.absoluteViewport = absolute;
+  theGraphicsState.clipLeft = static_cast<std::int16_t>(ux1);
+  theGraphicsState.clipRight = static_cast<std::int16_t>(ux2);
+  theGraphicsState.clipTop = static_cast<std::int16_t>(uy1);
+  theGraphicsState.clipBottom = static_cast<std::int16_t>(uy2);
+  theGraphicsState.absoluteViewport = absolute;
   if (!absolute) {
-    state.originX = state.clipLeft;
-    state.originY = state.clipTop;
+    theGraphicsState.originX = theGraphicsState.clipLeft;
+    theGraphicsState.originY = theGraphicsState.clipTop;
   }
   auto& d = display();
   if (fillColor != -1) {
     auto fill = static_cast<std::uint8_t>(fillColor);
-    for (int y = state.clipTop; y <= state.clipBottom; ++y)
-      for (int x = state.clipLeft; x <= state.clipRight; ++x) d.storePixel(y * pixelWidth + x, fill);
+    for (int y = theGraphicsState.clipTop; y <= theGraphicsState.clipBottom; ++y)
+      for (int x = theGraphicsState.clipLeft; x <= theGraphicsState.clipRight; ++x)
+        d.storePixel(y * pixelWidth + x, fill);
   }
   if (borderColor != -1) {
     auto border = static_cast<std::uint8_t>(borderColor);
-    int left = state.clipLeft - 1, right = state.clipRight + 1, top = state.clipTop - 1, bottom = state.clipBottom + 1;
+    int left = theGraphicsState.clipLeft - 1, right = theGraphicsState.clipRight + 1;
+    int top = theGraphicsState.clipTop - 1, bottom = theGraphicsState.clipBottom + 1;
     for (int x = left; x <= right; ++x) {
       storeIfOnScreen(x, top, border);
       storeIfOnScreen(x, bottom, border);
@@ -273,15 +268,15 @@ void setViewport(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t
 
 void setWorldWindow(runtime::Single x1, runtime::Single y1, runtime::Single x2, runtime::Single y2, bool yDown) {
   prepareScreen();
-  state.windowActive = false;
+  theGraphicsState.windowActive = false;
   requireGraphics();
   if (x1 == x2 || y1 == y2) illegalFunctionCall();
-  state.xMin = x1 < x2 ? x1 : x2;
-  state.xMax = x1 < x2 ? x2 : x1;
-  state.yMin = y1 < y2 ? y1 : y2;
-  state.yMax = y1 < y2 ? y2 : y1;
-  state.windowYDown = yDown;
-  state.windowActive = true;
+  theGraphicsState.xMin = x1 < x2 ? x1 : x2;
+  theGraphicsState.xMax = x1 < x2 ? x2 : x1;
+  theGraphicsState.yMin = y1 < y2 ? y1 : y2;
+  theGraphicsState.yMax = y1 < y2 ? y2 : y1;
+  theGraphicsState.windowYDown = yDown;
+  theGraphicsState.windowActive = true;
   computeScales();
 }
 
@@ -293,15 +288,17 @@ namespace {
 // segment: scalar steps, which the compiler does not pack into a vector.
 inline std::int16_t mapX(runtime::Single x) {
   using runtime::roundDoubleToLong;
-  if (!state.windowActive) return low16(state.originX, roundDoubleToLong(x));
-  return low16(state.originX, roundDoubleToLong((double{x} - state.xMin) * state.scaleX));
+  const GraphicsState& g = theGraphicsState;
+  if (!g.windowActive) return low16(g.originX, roundDoubleToLong(x));
+  return low16(g.originX, roundDoubleToLong((double{x} - g.xMin) * g.scaleX));
 }
 
 inline std::int16_t mapY(runtime::Single y) {
   using runtime::roundDoubleToLong;
-  if (!state.windowActive) return low16(state.originY, roundDoubleToLong(y));
-  if (state.windowYDown) return low16(state.originY, roundDoubleToLong((double{y} - state.yMin) * state.scaleY));
-  return low16(state.originY, roundDoubleToLong((double{y} - state.yMax) * state.scaleY), true);
+  const GraphicsState& g = theGraphicsState;
+  if (!g.windowActive) return low16(g.originY, roundDoubleToLong(y));
+  if (g.windowYDown) return low16(g.originY, roundDoubleToLong((double{y} - g.yMin) * g.scaleY));
+  return low16(g.originY, roundDoubleToLong((double{y} - g.yMax) * g.scaleY), true);
 }
 
 }  // namespace
@@ -311,12 +308,12 @@ PixelPoint mapWorldToPixel(runtime::Single x, runtime::Single y) { return {mapX(
 void plotPoint(runtime::Single x, runtime::Single y, std::int16_t color) {
   prepareScreen();
   requireGraphics();
-  state.penColor = static_cast<std::uint8_t>(color);
+  theGraphicsState.penColor = static_cast<std::uint8_t>(color);
   PixelPoint p = mapWorldToPixel(x, y);
-  state.lastX = p.x;
-  state.lastY = p.y;
+  theGraphicsState.lastX = p.x;
+  theGraphicsState.lastY = p.y;
   if (insideClip(p.x, p.y)) {
-    display().storePixel(p.y * pixelWidth + p.x, state.penColor);
+    display().storePixel(p.y * pixelWidth + p.x, theGraphicsState.penColor);
     display().markChanged();
   }
 }
@@ -327,7 +324,7 @@ namespace {
 // Coordinates as plain ints, both ends inside the clip rectangle.
 inline void walkLine(int x1, int y1, int x2, int y2) {
   auto& d = display();
-  const std::uint8_t pen = state.penColor;
+  const std::uint8_t pen = theGraphicsState.penColor;
   if (y1 == y2) {
     int row = y1 * pixelWidth;
     for (int x = std::min(x1, x2); x <= std::max(x1, x2); ++x) d.storePixel(row + x, pen);
@@ -388,11 +385,11 @@ void drawLineTo(runtime::Single x, runtime::Single y, std::int16_t color) {
   requireGraphics();
   // Separate coordinates rather than points: the compiler would pack a
   // point's two into a vector register, a detour on the way to the walk.
-  const std::int16_t startX = state.lastX, startY = state.lastY;
+  const std::int16_t startX = theGraphicsState.lastX, startY = theGraphicsState.lastY;
   const std::int16_t endX = mapX(x), endY = mapY(y);
-  state.lastX = endX;
-  state.lastY = endY;
-  state.penColor = static_cast<std::uint8_t>(color);
+  theGraphicsState.lastX = endX;
+  theGraphicsState.lastY = endY;
+  theGraphicsState.penColor = static_cast<std::uint8_t>(color);
   // The figure never leaves the viewport: test that first, clip otherwise.
   if (insideClip(startX, startY) && insideClip(endX, endY))
     walkLine(startX, startY, endX, endY);
@@ -414,28 +411,26 @@ bool clipLine(PixelPoint& start, PixelPoint& end) {
     PixelPoint& p = *p1;
     const PixelPoint& q = *p2;
     if (c1 & 1) {
-      p = {state.clipLeft, intersection(p.x, p.y, q.x, q.y, state.clipLeft)};
+      p = {theGraphicsState.clipLeft, intersection(p.x, p.y, q.x, q.y, theGraphicsState.clipLeft)};
     } else if (c1 & 2) {
-      p = {state.clipRight, intersection(p.x, p.y, q.x, q.y, state.clipRight)};
+      p = {theGraphicsState.clipRight, intersection(p.x, p.y, q.x, q.y, theGraphicsState.clipRight)};
     } else if (c1 & 4) {
-      p = {intersection(p.y, p.x, q.y, q.x, state.clipTop), state.clipTop};
+      p = {intersection(p.y, p.x, q.y, q.x, theGraphicsState.clipTop), theGraphicsState.clipTop};
     } else {
-      p = {intersection(p.y, p.x, q.y, q.x, state.clipBottom), state.clipBottom};
+      p = {intersection(p.y, p.x, q.y, q.x, theGraphicsState.clipBottom), theGraphicsState.clipBottom};
     }
     c1 = outCode(p);
   }
 }
 
-void rasterizeLine(PixelPoint start, PixelPoint end) { walkLine(start.x, start.y, end.x, end.y); }
-
 void resetScreenForTest() {
   auto& d = display();
   d.setMode(biosText80);
-  d.setTextPalette(standardTextPalette, 0);
+  d.setTextPalette(standardTextPalette);
   d.setCursorShape(CursorShape{});
   const std::array<Rgb6, 256> black{};
   d.setPaletteBlock(0, 256, black.data());
-  state = GraphicsState{};
+  theGraphicsState = GraphicsState{};
   used = false;
   adoptStartupMode();
 }

@@ -15,7 +15,6 @@ struct ModeDescriptor {
   std::uint8_t biosMode;
   std::uint8_t columns, rows;
   bool colour;
-  std::uint8_t highestAttribute;
   std::uint8_t foreground, background;  // text colours after the mode is set
 };
 
@@ -37,7 +36,8 @@ struct PixelPoint {
   friend bool operator==(const PixelPoint&, const PixelPoint&) = default;
 };
 
-// What the console needs to know when the mode really changes.
+// What the console needs to know when the mode really changes (connected by
+// console::connectLayers).
 using ConsoleReset = void (*)(std::uint8_t columns, std::uint8_t rows, ScreenMode mode);
 void setConsoleReset(ConsoleReset reset);
 
@@ -62,13 +62,9 @@ PixelPoint mapWorldToPixel(runtime::Single x, runtime::Single y);
 void plotPoint(runtime::Single x, runtime::Single y, std::int16_t color);
 void drawLineTo(runtime::Single x, runtime::Single y, std::int16_t color);
 
-// Inner steps, open for tests. clipLine returns false when nothing is left.
+// Inner step, open for tests: false when nothing is left.
 bool clipLine(PixelPoint& start, PixelPoint& end);
-void rasterizeLine(PixelPoint start, PixelPoint end);  // both inside the clip rectangle
 
 const GraphicsState& graphicsState();
-
-// Forget the run (between runs in tests): start-up mode adopted anew.
-void resetScreenForTest();
 
 }  // namespace graphics

@@ -1,27 +1,18 @@
 #include "numbers.h"
 
-#include <fpu_control.h>
-
-#include <cfenv>
 #include <cmath>
 
-#include "machine.h"
+#include "clock.h"
 #include "program_end.h"
 
 namespace runtime {
 
-void setFloatingPointEnvironment() {
-  std::fesetround(FE_TONEAREST);
-  std::feclearexcept(FE_ALL_EXCEPT);
-  // x87: 64-bit significand, round to nearest, every fault masked (faults
-  // are found by explicit checks instead).
-  fpu_control_t word = _FPU_EXTENDED | _FPU_RC_NEAREST | _FPU_MASK_IM | _FPU_MASK_DM | _FPU_MASK_ZM |
-                       _FPU_MASK_OM | _FPU_MASK_UM | _FPU_MASK_PM;
-  _FPU_SETCW(word);
-}
-
 namespace detail {
 void overflowFault() { raiseRunTimeError(ErrorCode::Overflow); }
+Double extendedSum(Double a, Double b) {
+  addToDouble(a, Working{b});
+  return a;
+}
 }  // namespace detail
 
 Working floorValue(Working value) { return std::floor(value); }

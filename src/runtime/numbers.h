@@ -3,11 +3,11 @@
 // through raiseRunTimeError, as an explicit check (no hardware traps).
 #pragma once
 
-#include <emmintrin.h>
-
 #include <cmath>
 #include <cstdint>
 #include <limits>
+
+#include "float_unit.h"
 
 namespace runtime {
 
@@ -22,44 +22,26 @@ using Double = double;
 namespace detail {
 [[noreturn]] void overflowFault();  // error 6, kept out of line
 
-// The x87 rounding store: nearest, ties to even, in one step from the
-// working value. NaN and values beyond 64 bits give the "integer
-// indefinite", which no range check below accepts.
-inline std::int64_t roundToInt64(Working value) {
-  std::int64_t rounded;
-  asm("fistpll %0" : "=m"(rounded) : "t"(value) : "st");
-  return rounded;
+// Round-to-nearest, ties to even, in one step from the value, with the range
+// of Int checked on the rounded value: outside it (or NaN) is error 6.
+template <typename Int, typename Value>
+inline Int roundChecked(Value value) {
+  std::int64_t rounded = float_unit::roundToInt64(value);
+  if (rounded < std::numeric_limits<Int>::min() || rounded > std::numeric_limits<Int>::max()) [[unlikely]]
+    overflowFault();
+  return static_cast<Int>(rounded);
 }
 }  // namespace detail
 
 // Round-to-nearest, ties to even, with the range checked on the rounded
-// value. Inline: the drawing loop rounds three times per segment.
-inline std::int16_t roundToInteger(Working value) {  // outside int16: error 6
-  std::int64_t rounded = detail::roundToInt64(value);
-  if (rounded < -32768 || rounded > 32767) [[unlikely]]
-    detail::overflowFault();
-  return static_cast<std::int16_t>(rounded);
-}
-inline std::int32_t roundToLong(Working value) {  // outside int32: error 6
-  std::int64_t rounded = detail::roundToInt64(value);
-  if (rounded < -2147483648LL || rounded > 2147483647LL) [[unlikely]]
-    detail::overflowFault();
-  return static_cast<std::int32_t>(rounded);
-}
-// The same rounding for a value that is already a double (it is exact in the
-// working precision): the SSE conversion, which is cheaper than the x87 one.
-inline std::int32_t roundDoubleToLong(double value) {
-  std::int64_t rounded = _mm_cvtsd_si64(_mm_set_sd(value));
-  if (rounded < -2147483648LL || rounded > 2147483647LL) [[unlikely]]
-    detail::overflowFault();
-  return static_cast<std::int32_t>(rounded);
-}
-inline std::int16_t roundDoubleToInteger(double value) {
-  std::int64_t rounded = _mm_cvtsd_si64(_mm_set_sd(value));
-  if (rounded < -32768 || rounded > 32767) [[unlikely]]
-    detail::overflowFault();
-  return static_cast<std::int16_t>(rounded);
-}
+// value. Inline: the drawing loop rounds three times per segment. The double
+// forms are for values that are already doubles, and cheaper.
+inline std::int16_t roundToInteger(Working value) { return detail::roundChecked<std::int16_t>(value); }
+inline std::int32_t roundToLong(Working value) { return detail::roundChecked<std::int32_t>(value); }
+inline std::int32_t roundDoubleToLong(double value) { return detail::roundChecked<std::int32_t>(value); }
+inline std::int16_t roundDoubleToInteger(double value) { return detail::roundChecked<std::int16_t>(value); }
+// The rounding alone: NaN and values beyond 64 bits give INT64_MIN.
+inline std::int64_t roundDoubleToInt64(double value) { return float_unit::roundToInt64(value); }
 Working floorValue(Working value);  // toward minus infinity, never faults
 inline Working toFloating(std::int16_t value) { return value; }
 
@@ -78,10 +60,8 @@ inline Double toDouble(Working value) {
   return stored;
 }
 
-// target := toDouble(target + increment), for a running sum. The sum goes
-// from the floating unit straight into target, rounded there as toDouble
-// rounds it: the next step then waits for one trip through memory, not for
-// a copy into the SSE registers and back as well.
+// target := toDouble(target + increment), for a running sum, stored as the
+// floating unit stores it (float_unit.h): the drawing adds every segment.
 inline void addToDouble(Double& target, Working increment) {
   // The smallest magnitude that rounds beyond the double range: the largest
   // double and half its last place (that tie goes up, the largest being odd).
@@ -89,7 +69,24 @@ inline void addToDouble(Double& target, Working increment) {
   Working sum = Working{target} + increment;
   if (!(std::fabs(sum) < beyondDouble)) [[unlikely]]  // also a NaN
     detail::overflowFault();
-  asm("fstpl %0" : "=m"(target) : "t"(sum) : "st");
+  float_unit::storeDouble(target, sum);
+}
+
+// toDouble(a + b) for two doubles, formed as addToDouble forms it (64-bit
+// significand, checked, rounded to double), for a running sum kept in a
+// register. Where the double addition is exact, which two-sum tells, both
+// roundings give that sum; only an inexact or non-finite sum takes the
+// floating unit.
+namespace detail {
+Double extendedSum(Double a, Double b);  // out of line
+}  // namespace detail
+inline Double sumToDouble(Double a, Double b) {
+  const Double sum = a + b;
+  const Double bPart = sum - a;
+  const Double error = (a - (sum - bPart)) + (b - bPart);
+  if (error != 0) [[unlikely]]  // also a NaN from an infinite sum
+    return detail::extendedSum(a, b);
+  return sum;
 }
 
 // Division with the faults of the floating unit: x/0 is error 11, 0/0 error 6.

@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-#include "machine.h"
+#include "numbers.h"
+#include "os_services.h"
 
 namespace runtime {
 
@@ -13,7 +14,7 @@ std::uint_least32_t markedLine = 0;
 
 namespace {
 
-std::uint16_t state = 0;
+std::uint16_t runErrorState = 0;
 bool ending = false;
 bool breakCheckingAtStart = true;
 void (*displayRestore)() = nullptr;
@@ -36,15 +37,15 @@ std::uint16_t fileNumber(const char* path) {
 }  // namespace
 
 std::string_view errorMessage(std::uint16_t code) {
-  switch (code) {
-    case 5: return "Illegal function call";
-    case 6: return "Overflow";
-    case 7: return "Out of memory";
-    case 11: return "Division by zero";
-    case 14: return "Out of string space";
-    case 62: return "Input past end of file";
-    default: return "Unprintable error";
+  switch (static_cast<ErrorCode>(code)) {
+    case ErrorCode::IllegalFunctionCall: return "Illegal function call";
+    case ErrorCode::Overflow: return "Overflow";
+    case ErrorCode::OutOfMemory: return "Out of memory";
+    case ErrorCode::DivisionByZero: return "Division by zero";
+    case ErrorCode::OutOfStringSpace: return "Out of string space";
+    case ErrorCode::InputPastEndOfFile: return "Input past end of file";
   }
+  return "Unprintable error";
 }
 
 CallSite currentCallSite() {
@@ -62,7 +63,7 @@ std::string reportLine(std::uint16_t code, CallSite site) {
   return line;
 }
 
-std::uint16_t errorState() { return state; }
+std::uint16_t errorState() { return runErrorState; }
 bool runIsEnding() { return ending; }
 
 void setDisplayRestore(void (*restore)()) { displayRestore = restore; }
@@ -73,21 +74,21 @@ void recordStartState() {
 }
 
 void resetProgramEnd() {
-  state = 0;
+  runErrorState = 0;
   ending = false;
   detail::markedFile = nullptr;
   detail::markedLine = 0;
 }
 
 void endProgram() {
-  state = 0;
+  runErrorState = 0;
   runExitCleanUp();
 }
 
 void raiseRunTimeError(ErrorCode code) {
-  state = static_cast<std::uint16_t>(code);
+  runErrorState = static_cast<std::uint16_t>(code);
   setFloatingPointEnvironment();
-  std::string line = reportLine(state, currentCallSite());
+  std::string line = reportLine(runErrorState, currentCallSite());
   writeConsole("\r\n");
   writeConsole(line);
   writeConsole("\r\n");
@@ -99,14 +100,14 @@ void raiseRunTimeError(ErrorCode code) {
 
 void breakStop() {
   os::flushKeyboard();
-  state = breakErrorState;
+  runErrorState = breakErrorState;
   writeConsole("*Break*");
   runExitCleanUp();
 }
 
 void runExitCleanUp() {
   ending = true;
-  if (state != 0 && os::standardInputIsConsole() && os::standardOutputIsConsole()) {
+  if (runErrorState != 0 && os::standardInputIsConsole() && os::standardOutputIsConsole()) {
     writeConsole("\r\n");
     writeConsole("Hit any key to return to system");
     // A short pause so that a key still held down does not end the wait.
@@ -117,7 +118,7 @@ void runExitCleanUp() {
   if (displayRestore) displayRestore();
   os::setBreakChecking(breakCheckingAtStart);
   // A run-time error is a failure; the E key and a break are not.
-  bool failed = state != 0 && state != breakErrorState;
+  bool failed = runErrorState != 0 && runErrorState != breakErrorState;
   os::exitProcess(failed ? 1 : 0);
 }
 

@@ -8,6 +8,9 @@
 
 namespace runtime {
 
+// The error numbers with a text of their own (errorMessage). Nothing raises
+// 7 or 14 here (texts live in std::string); their texts are kept so that the
+// table stays whole.
 enum class ErrorCode : std::uint16_t {
   IllegalFunctionCall = 5,
   Overflow = 6,
@@ -53,8 +56,8 @@ bool runIsEnding();  // the clean-up has begun
 [[noreturn]] void breakStop();
 [[noreturn]] void runExitCleanUp();
 
-// The display layer registers how the start-up display is given back; it is
-// called by the clean-up when a screen operation ran.
+// How the start-up display is given back, called by the clean-up (connected
+// by console::connectLayers).
 void setDisplayRestore(void (*restore)());
 
 // Records the break-checking flag and switches it off for the run.

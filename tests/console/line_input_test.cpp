@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/test_hooks.h"
 #include "graphics/display_adapter.h"
 #include "runtime/machine.h"
 #include "runtime/program_end.h"
+#include "runtime/test_hooks.h"
 #include "support/program_fixture.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/line_input.h"
+#include "console/number_parser.h"
 
 namespace {
 

@@ -190,6 +190,44 @@ TEST_F(DrawingTest, StartKeyIsNeverInterpreted) {
   EXPECT_EQ(graphics::display().biosMode(), graphics::biosGraphics256);
 }
 
+// The phase is a running sum formed with a 64-bit significand and stored as
+// a double, whichever way the loop computes it.
+TEST_F(DrawingTest, PhaseIsTheExtendedRunningSum) {
+  struct Case {
+    const char* name;
+    float ratio, phase;
+  };
+  const Case cases[] = {
+      {"halves", 1.5f, 90.0f},
+      {"ratio with a long fraction", 3.7f, 0.0f},
+      {"largest ratio and phase", 360.0f, 360.0f},
+      {"tiny ratio: inexact double sums", 1e-7f, 300.0f},
+      {"ratio that rounds twice", 0x1p-53f + 0x1p-65f, 1.0f},
+  };
+  constexpr long segments = 3000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    script(Idle{segments - 1});
+    RunResult result = run([&] {
+      st().settings = figure::FigureSettings{c.ratio, c.phase, 1};
+      figure::buildSineTable();
+      figure::drawFigures();
+    });
+    ASSERT_TRUE(result.scriptEnded);
+    double expected = c.phase;
+    for (long k = 0; k < segments; ++k) {
+      expected = static_cast<double>(static_cast<long double>(expected) + c.ratio);
+      if (expected > 360.0) expected = static_cast<double>(static_cast<long double>(expected) - 360.0L);
+    }
+    EXPECT_EQ(st().verticalPhase, expected);
+    TearDown();
+  }
+  // Rounded to 64 bits first, 1 + 2^-53 + 2^-65 is a tie that goes to 1; a
+  // plain double sum would give 1 + 2^-52.
+  EXPECT_EQ(static_cast<double>(static_cast<long double>(1.0) + (0x1p-53f + 0x1p-65f)), 1.0);
+}
+
 TEST_F(DrawingTest, PhaseOutsideTheTableStopsInsteadOfReadingPastIt) {
   // The dialogue refuses such entries; set directly, they must not reach
   // outside the sine table.

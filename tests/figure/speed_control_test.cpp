@@ -3,14 +3,21 @@
 // next ones every 240 segments.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "figure_fixture.h"
+#include "graphics/screen.h"
+#include "runtime/delay.h"
+#include "runtime/program_end.h"
 
 namespace figure_testing {
 namespace {
 
 constexpr long firstWrap = 181;
+constexpr long noon = 12L * 3600 * 100;
 constexpr long wrapInterval = 240;
 
 class SpeedControlTest : public FigureFixture {
@@ -43,7 +50,6 @@ TEST_P(RecalibrationTest, FirstWrapScalesTheFactor) {
   EXPECT_EQ(st().delayTurnsTotal, 180 * 5 + c.turnsAfter);
 }
 
-constexpr long noon = 12L * 3600 * 100;
 constexpr long midnight = 24L * 3600 * 100;
 
 INSTANTIATE_TEST_SUITE_P(
@@ -90,6 +96,24 @@ TEST_F(SpeedControlTest, UltrafastShowsNoneAndKeepsTheFactorForLater) {
   EXPECT_EQ(st().delayCount, 10);
 }
 
+TEST_F(SpeedControlTest, NoneIsShownAgainAfterTheDrawingStartsAfresh) {
+  // Benchmarks start the drawing many times on one state; here the text
+  // mode comes in between, so that the row is cleared.
+  auto drawAtU = [this] {
+    script({key('u'), Idle{firstWrap}});
+    return run([this] {
+      graphics::setScreenMode(graphics::ScreenMode::Text);
+      st().settings = figure::FigureSettings{1.5f, 90.0f, 2};
+      figure::buildSineTable();
+      figure::drawFigures();
+    });
+  };
+  for (int start = 1; start <= 2; ++start) {
+    ASSERT_TRUE(drawAtU().scriptEnded);
+    EXPECT_EQ(delayText(13), " (none)      ") << "start " << start;
+  }
+}
+
 TEST_F(SpeedControlTest, HotKeysSetTheWantedCycleTime) {
   struct Case {
     testing_support::Key key;
@@ -119,6 +143,203 @@ TEST_F(SpeedControlTest, KeyActsOnlyAfterTheWaitOfItsSegment) {
 
   EXPECT_EQ(st().delayTurnsTotal, 5);  // that segment's wait, then none
   EXPECT_EQ(st().targetCycleSeconds, 0.0f);
+}
+
+// The waits on a simulated monotonic clock: a sleep moves it to the
+// deadline and `lateWake` beyond; the time of day follows it, so that the
+// calibration sees the time that the waits take.
+class SleepTest : public SpeedControlTest {
+ protected:
+  static constexpr std::int64_t microsecond = 1000, millisecond = 1'000'000, second = 1'000'000'000;
+  struct Sleep {
+    std::int64_t from, until;
+  };
+
+  void SetUp() override {
+    SpeedControlTest::SetUp();
+    now = start;
+    lateWake = 0;
+    followClock = true;
+    clockReads = 0;
+    sleeps.clear();
+    duringSleep = nullptr;
+    followTimeOfDay();
+    runtime::os::setSteadyClockForTest(
+        [this] {
+          ++clockReads;
+          return now;
+        },
+        [this](std::int64_t until) {
+          sleeps.push_back({now, until});
+          now = std::max(now, until) + lateWake;
+          followTimeOfDay();
+          if (duringSleep) duringSleep();
+        });
+  }
+  void TearDown() override {
+    runtime::os::setSteadyClockForTest(nullptr, nullptr);
+    SpeedControlTest::TearDown();
+  }
+  // From midnight, where a single resolves the hundredths finely.
+  void followTimeOfDay() {
+    if (followClock) setClockHundredths((now - start) / (10 * millisecond));
+  }
+  // The drawing itself takes time.
+  void stall(std::int64_t nanoseconds) {
+    now += nanoseconds;
+    followTimeOfDay();
+  }
+  std::int64_t sleptSince(std::size_t first) const {
+    std::int64_t total = 0;
+    for (std::size_t i = first; i < sleeps.size(); ++i) total += sleeps[i].until - sleeps[i].from;
+    return total;
+  }
+
+  static constexpr std::int64_t start = 1000 * second;
+  std::int64_t now = start;
+  std::int64_t lateWake = 0;
+  bool followClock = true;
+  long clockReads = 0;
+  std::vector<Sleep> sleeps;
+  std::function<void()> duringSleep;
+};
+
+TEST_F(SleepTest, WaitsAddUpWithoutDriftThoughEverySleepWakesLate) {
+  lateWake = 300 * microsecond;
+  std::int64_t atWrap = 0, deadlineAtWrap = 0;
+  std::int64_t turnsAtWrap = 0;
+  scriptDialogue("1.5", "90", "2");
+  // The first cycle reads as 0.01 s: factor 5 * 0.5 / 0.01 = 250 turns,
+  // 250 us per segment, a sleep every four segments.
+  script({Action{[this] { setClockHundredths(1); }}, Idle{firstWrap},
+          Action{[&] {
+            atWrap = now;
+            deadlineAtWrap = st().delayDeadline;
+            turnsAtWrap = st().delayTurnsTotal;
+          }},
+          Idle{200}});
+  ASSERT_TRUE(runProgram().scriptEnded);
+
+  ASSERT_EQ(st().delayFactor, 250.0f);
+  EXPECT_EQ(st().delayTurnsTotal - turnsAtWrap, 200 * 250);
+  // The deadline moved by exactly the turns, and the clock kept up with it
+  // within a sleep's worth: 200 segments took 200 * 250 us, not 300 us more
+  // for each of the sleeps.
+  EXPECT_EQ(st().delayDeadline - deadlineAtWrap, 200 * 250 * microsecond);
+  EXPECT_GE(now, st().delayDeadline - figure::shortestSleepNanoseconds);
+  EXPECT_LE(now, st().delayDeadline + lateWake);
+  EXPECT_NEAR(static_cast<double>(now - atWrap), 200 * 250 * microsecond, static_cast<double>(millisecond));
+  for (const Sleep& sleep : sleeps) EXPECT_GE(sleep.until - sleep.from, figure::shortestSleepNanoseconds - lateWake);
+}
+
+TEST_F(SleepTest, AStallIsMadeUpOnlyUpToTheLargestLag) {
+  std::size_t sleepsBefore = 0;
+  std::int64_t afterStall = 0;
+  scriptDialogue("1.5", "90", "2");
+  script({Action{[this] { stall(10 * millisecond); }}, Idle{firstWrap + 10},
+          Action{[&] {
+            ASSERT_EQ(st().delayFactor, 250.0f);
+            stall(second);  // the machine was busy for a second
+            afterStall = now;
+            sleepsBefore = sleeps.size();
+          }},
+          Idle{99}});
+  ASSERT_TRUE(runProgram().scriptEnded);
+
+  // 100 segments of 250 us after the stall: 10 ms of them made up by not
+  // sleeping, the rest waited; the second itself is not raced back.
+  const std::int64_t waited = 100 * 250 * microsecond - figure::largestLagNanoseconds;
+  EXPECT_NEAR(static_cast<double>(sleptSince(sleepsBefore)), waited, static_cast<double>(millisecond));
+  EXPECT_NEAR(static_cast<double>(now - afterStall), waited, static_cast<double>(millisecond));
+}
+
+TEST_F(SleepTest, UltrafastNeitherSleepsNorReadsTheClock) {
+  long readsAtU = -1;
+  std::size_t sleepsAtU = 0;
+  scriptDialogue("1.5", "90", "2");
+  script({Action{[this] { setClockHundredths(1); }}, Idle{firstWrap + 20}, key('u'), Idle{1},
+          Action{[&] {
+            readsAtU = clockReads;
+            sleepsAtU = sleeps.size();
+          }},
+          Idle{1000}});
+  ASSERT_TRUE(runProgram().scriptEnded);
+
+  EXPECT_GT(sleepsAtU, 0u);
+  EXPECT_EQ(clockReads, readsAtU);
+  EXPECT_EQ(sleeps.size(), sleepsAtU);
+}
+
+// Ratio 360 wraps at every segment; at S the wait of a segment is the whole
+// wanted cycle. Before the turns were slept, the factor ran past the 32-bit
+// count within seconds and the run stopped with "Overflow".
+TEST_F(SleepTest, SlowAtRatio360SettlesAtFourSecondsAndNeverOverflows) {
+  std::int64_t nearTheEnd = 0;
+  script({"360", enter, "360", enter, "S", "1", enter, key('x'), key('s'), Idle{2990},
+          Action{[&] { nearTheEnd = now; }}, Idle{10}});
+  ASSERT_TRUE(runProgram().scriptEnded);
+  EXPECT_EQ(runtime::errorState(), 0);
+  EXPECT_EQ(st().delayFactor, 4'000'000.0f);
+  EXPECT_EQ(delayText(15), " 4000000       ");
+  // The last segments took the wanted four seconds each.
+  EXPECT_NEAR(static_cast<double>(now - nearTheEnd), 10 * 4.0 * second, 0.1 * second);
+}
+
+TEST_F(SleepTest, ClockThatSeesTooShortCyclesCannotDriveTheFactorPastTheCount) {
+  // Every cycle reads as 0.01 s whatever it took: each wrap at S would
+  // multiply the factor by 400, past 2^31 at the fourth.
+  followClock = false;
+  script({"360", enter, "360", enter, "S", "1", enter, key('x'), key('s')});
+  for (int segment = 0; segment < 10; ++segment) script({Action{[this] { advanceClock(1); }}, Idle{1}});
+  ASSERT_TRUE(runProgram().scriptEnded);
+  EXPECT_EQ(runtime::errorState(), 0);
+  EXPECT_EQ(st().delayFactor, 4'000'000.0f);
+  EXPECT_EQ(st().delayCount, 4'000'000);
+  EXPECT_EQ(delayText(15), " 4000000       ");
+}
+
+TEST_F(SleepTest, LongWaitSleepsInPiecesAndEndsSoonAfterAnEndRequest) {
+  std::int64_t requestedAt = -1;
+  int piecesOfLongSleeps = 0;
+  duringSleep = [&] {
+    if (sleeps.back().until - sleeps.back().from == runtime::os::sleepPieceNanoseconds) ++piecesOfLongSleeps;
+    // Ten pieces into a wait of four seconds, the window is closed.
+    if (piecesOfLongSleeps == 30 && requestedAt < 0) {
+      requestedAt = now;
+      runtime::os::requestProgramEnd();
+    }
+  };
+  script({"360", enter, "360", enter, "S", "1", enter, key('x'), key('s'), Idle{1000000}});
+  RunResult result = runProgram();
+
+  ASSERT_TRUE(result.exited);
+  EXPECT_EQ(result.status, 0);
+  ASSERT_GE(requestedAt, 0);
+  EXPECT_LE(now - requestedAt, runtime::os::sleepPieceNanoseconds);
+  for (const Sleep& sleep : sleeps) EXPECT_LE(sleep.until - sleep.from, runtime::os::sleepPieceNanoseconds);
+}
+
+TEST_F(SleepTest, KeyTypedDuringAWaitActsAfterTheNextSegmentsWait) {
+  std::vector<std::int64_t> deadlinesAfterKey;
+  bool pushed = false;
+  duringSleep = [&] {
+    if (pushed) {
+      if (deadlinesAfterKey.empty() || deadlinesAfterKey.back() != st().delayDeadline)
+        deadlinesAfterKey.push_back(st().delayDeadline);
+    } else if (st().delayFactor > 1'000'000.0f) {
+      pushed = true;
+      runtime::keyboard().pushKey({'u', 0});
+    }
+  };
+  script({"360", enter, "360", enter, "S", "1", enter, key('x'), key('s'), Idle{3000}});
+  ASSERT_TRUE(runProgram().scriptEnded);
+
+  ASSERT_TRUE(pushed);
+  EXPECT_EQ(st().targetCycleSeconds, 0.0f);
+  // The wait under way ran to its end, the segment that polled the key
+  // waited its own four seconds, and nothing after it.
+  ASSERT_EQ(deadlinesAfterKey.size(), 2u);
+  EXPECT_NEAR(static_cast<double>(deadlinesAfterKey[1] - deadlinesAfterKey[0]), 4.0 * second, 0.1 * second);
 }
 
 }  // namespace

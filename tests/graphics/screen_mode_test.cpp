@@ -64,7 +64,6 @@ TEST_F(ScreenModes, SwitchToGraphicsClearsAndResetsEverything) {
   for (int i = 0; i < 256; ++i) EXPECT_EQ(d().paletteRegister(i), graphics::defaultPalette()[i]) << i;
   EXPECT_EQ(consoleResets(), (std::vector<ConsoleResetCall>{{40, 25, ScreenMode::Graphics256}}));
   const auto& mode = graphics::currentModeDescriptor();
-  EXPECT_EQ(mode.highestAttribute, 255);
   EXPECT_EQ(mode.foreground, 15);
   EXPECT_EQ(mode.background, 0);
 }

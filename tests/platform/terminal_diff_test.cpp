@@ -28,9 +28,6 @@ CellGrid render(const DisplaySnapshot& snapshot, TerminalSize size, ColorDepth d
 }
 std::string encode(const CellGrid* shown, const CellGrid& next) { return encodeFrame(shown, next); }
 
-constexpr std::array<std::uint8_t, 16> standardTextPalette{0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
-                                                           0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
-
 // Random changes to a snapshot, as the program could make them. Attributes
 // come mostly from a few pairs that differ in blink alone, and colours from
 // a few values, so that neighbouring cells often share a pen but for one
@@ -211,7 +208,7 @@ TEST_P(IncrementalFrames, LeaveTheScreenOfAFullRedraw) {
   ModelChanges changes(c.seed);
   auto snapshot = std::make_unique<DisplaySnapshot>();
   ModelChanges::setMode(*snapshot, graphics::biosText80);
-  snapshot->textPalette = standardTextPalette;
+  snapshot->textPalette = graphics::standardTextPalette;
   snapshot->cursorShape = graphics::hiddenCursor;
 
   CellGrid shown = render(*snapshot, c.size, c.depth);

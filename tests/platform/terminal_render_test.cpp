@@ -17,16 +17,13 @@ using graphics::DisplaySnapshot;
 using namespace platform::terminal;
 using testing_support::VirtualTerminal;
 
-constexpr std::array<std::uint8_t, 16> standardTextPalette{0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
-                                                           0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
-
 std::unique_ptr<DisplaySnapshot> textSnapshot() {
   auto s = std::make_unique<DisplaySnapshot>();
   s->biosMode = graphics::biosText80;
   s->columns = 80;
   s->characters.fill(' ');
   s->attributes.fill(0x07);
-  s->textPalette = standardTextPalette;
+  s->textPalette = graphics::standardTextPalette;
   s->cursorShape = graphics::hiddenCursor;
   return s;
 }

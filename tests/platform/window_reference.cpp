@@ -21,12 +21,14 @@
 #include <string>
 #include <vector>
 
+#include "console/layers.h"
 #include "figure/figure.h"
 #include "graphics/display_adapter.h"
 #include "graphics/screen.h"
 #include "platform/window/picture.h"
 #include "runtime/machine.h"
 #include "runtime/program_end.h"
+#include "runtime/test_hooks.h"
 
 namespace {
 
@@ -114,7 +116,7 @@ bool runSteps(const std::vector<std::string>& steps) {
   long finalIdle = std::max(pendingIdle, 2L);
 
   runtime::os::setStandardStreamsForTest(true, true);
-  runtime::keyboard().setIdleHandler([&] {
+  runtime::setKeyboardIdleHandler([&] {
     if (!keys.empty()) {
       if (idles.front()-- > 0) return;
       idles.pop_front();
@@ -126,6 +128,7 @@ bool runSteps(const std::vector<std::string>& steps) {
     throw Stop{};
   });
   try {
+    console::connectLayers();
     runtime::setFloatingPointEnvironment();
     runtime::recordStartState();
     graphics::adoptStartupMode();

@@ -11,6 +11,7 @@
 #include "console/line_input.h"
 #include "runtime/machine.h"
 #include "runtime/program_end.h"
+#include "runtime/test_hooks.h"
 #include "support/program_fixture.h"
 
 namespace {
@@ -111,7 +112,7 @@ class KeysFromAFrontEnd : public testing_support::ProgramFixture {
  protected:
   void SetUp() override {
     ProgramFixture::SetUp();
-    runtime::keyboard().setIdleHandler(nullptr);
+    runtime::setKeyboardIdleHandler(nullptr);
   }
 };
 

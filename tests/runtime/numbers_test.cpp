@@ -6,10 +6,11 @@
 #include <functional>
 #include <string>
 
-#include "support/program_fixture.h"
 #include "runtime/machine.h"
 #include "runtime/numbers.h"
 #include "runtime/program_end.h"
+#include "runtime/test_hooks.h"
+#include "support/program_fixture.h"
 
 namespace {
 

@@ -7,9 +7,11 @@
 
 #include "graphics/display_adapter.h"
 #include "graphics/screen.h"
-#include "support/program_fixture.h"
+#include "graphics/test_hooks.h"
 #include "runtime/machine.h"
 #include "runtime/program_end.h"
+#include "runtime/test_hooks.h"
+#include "support/program_fixture.h"
 
 namespace {
 
@@ -42,7 +44,7 @@ class ProgramEnd : public ProgramFixture {
   }
   // The buffer's contents without asking the script for more.
   bool keysWaiting() {
-    runtime::keyboard().setIdleHandler(nullptr);
+    runtime::setKeyboardIdleHandler(nullptr);
     return runtime::keyboard().hasKey();
   }
 };

@@ -1,14 +1,19 @@
 #include "program_fixture.h"
 
 #include "console/console.h"
+#include "console/layers.h"
 #include "console/line_input.h"
+#include "console/test_hooks.h"
 #include "figure/figure.h"
 #include "graphics/screen.h"
+#include "graphics/test_hooks.h"
 #include "runtime/program_end.h"
+#include "runtime/test_hooks.h"
 
 namespace testing_support {
 
 void ProgramFixture::SetUp() {
+  console::connectLayers();
   runtime::resetRunForTest();
   graphics::resetScreenForTest();
   console::resetLineInputForTest();
@@ -19,11 +24,11 @@ void ProgramFixture::SetUp() {
     return runtime::TimeOfDay{static_cast<int>(t / 360000), static_cast<int>(t / 6000 % 60),
                               static_cast<int>(t / 100 % 60), static_cast<int>(t % 100)};
   });
-  runtime::keyboard().setIdleHandler([this] { onIdle(); });
+  runtime::setKeyboardIdleHandler([this] { onIdle(); });
 }
 
 void ProgramFixture::TearDown() {
-  runtime::keyboard().reset();
+  runtime::resetKeyboard();
   runtime::os::resetForTest();
 }
 

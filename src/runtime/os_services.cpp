@@ -1,118 +1,14 @@
-#include "machine.h"
+#include "os_services.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <ctime>
-
 #include "program_end.h"
+#include "test_hooks.h"
 
 namespace runtime {
-
-KeyboardService theKeyboard;
-
-bool KeyboardService::noteEmpty() {
-  os::honourEndRequest();
-  if (idle_) idle_();
-  return count_.load(std::memory_order_acquire) > 0;
-}
-
-std::optional<KeyCode> KeyboardService::peekKey() {
-  if (!hasKey()) return std::nullopt;
-  std::lock_guard lock(mutex_);
-  if (count_.load(std::memory_order_relaxed) == 0) return std::nullopt;
-  return keys_[head_];
-}
-
-bool KeyboardService::awaitKey() {
-  for (;;) {
-    if (count_.load(std::memory_order_acquire) > 0 || noteEmpty()) return true;
-    // The front end has gone (window closed, terminal hung up) while the
-    // clean-up waits for its key: nobody can press one any more.
-    if (os::programEndRequested() && runIsEnding()) return false;
-    os::beforeWait();
-    // A test's handler stands for the world outside: ask it again.
-    if (idle_) continue;
-    std::unique_lock lock(mutex_);
-    arrived_.wait(lock, [this] {
-      return count_.load(std::memory_order_relaxed) > 0 || os::detail::endRequested.load(std::memory_order_acquire);
-    });
-  }
-}
-
-void KeyboardService::waitForKey() { awaitKey(); }
-
-KeyCode KeyboardService::readKey() {
-  for (;;) {
-    if (!awaitKey()) return KeyCode{13, 28};
-    std::lock_guard lock(mutex_);
-    int count = count_.load(std::memory_order_relaxed);
-    if (count == 0) continue;
-    KeyCode key = keys_[head_];
-    head_ = (head_ + 1) % capacity;
-    if (heldCount_ > 0) {
-      // The place just freed takes the oldest held key.
-      keys_[(head_ + count - 1) % capacity] = held_[heldHead_];
-      heldHead_ = (heldHead_ + 1) % heldCapacity;
-      --heldCount_;
-    } else {
-      count_.store(count - 1, std::memory_order_release);
-    }
-    return key;
-  }
-}
-
-void KeyboardService::flush() {
-  std::lock_guard lock(mutex_);
-  head_ = 0;
-  count_.store(0, std::memory_order_release);
-  heldHead_ = 0;
-  heldCount_ = 0;
-}
-
-bool KeyboardService::setReading(bool reading) {
-  std::lock_guard lock(mutex_);
-  bool previous = reading_;
-  reading_ = reading;
-  return previous;
-}
-
-bool KeyboardService::pushKey(KeyCode key) {
-  {
-    std::lock_guard lock(mutex_);
-    int count = count_.load(std::memory_order_relaxed);
-    if (count < capacity) {
-      // Held keys only exist behind a full buffer.
-      keys_[(head_ + count) % capacity] = key;
-      count_.store(count + 1, std::memory_order_release);
-    } else if (reading_ && heldCount_ < heldCapacity) {
-      held_[(heldHead_ + heldCount_) % heldCapacity] = key;
-      ++heldCount_;
-    } else {
-      // As the old keyboard did: a full buffer drops the key with a beep.
-      os::bell();
-      return false;
-    }
-  }
-  arrived_.notify_one();
-  return true;
-}
-
-void KeyboardService::wake() {
-  // Taking the lock orders this after a waiter's test of its condition.
-  { std::lock_guard lock(mutex_); }
-  arrived_.notify_all();
-}
-
-void KeyboardService::setIdleHandler(std::function<void()> handler) { idle_ = std::move(handler); }
-
-void KeyboardService::reset() {
-  flush();
-  setReading(false);
-  idle_ = nullptr;
-}
 
 namespace os {
 
@@ -131,7 +27,6 @@ using detail::outputIsConsole;
 std::atomic<std::uint32_t> bells{0};
 void (*consoleWriter)(std::uint8_t) = nullptr;
 bool breakFlag = true;
-std::function<TimeOfDay()> clock;
 void (*beforeWaitHook)() = nullptr;
 std::string pendingExitMessage;
 
@@ -237,31 +132,6 @@ void waitStandardInput() {
 bool breakChecking() { return breakFlag; }
 void setBreakChecking(bool on) { breakFlag = on; }
 
-TimeOfDay timeOfDay() {
-  if (clock) return clock();
-  return systemTimeOfDay();
-}
-
-TimeOfDay systemTimeOfDay() {
-  // The coarse clock moves on at every system timer tick, which is finer
-  // than the hundredths shown, and costs a third of the fine one: the
-  // drawing reads the clock twice per vertical cycle.
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME_COARSE, &now);
-  // The local time is worked out once per second, for the same reason.
-  thread_local bool converted = false;
-  thread_local std::time_t convertedSecond = 0;
-  thread_local std::tm local{};
-  if (!converted || now.tv_sec != convertedSecond) {
-    localtime_r(&now.tv_sec, &local);
-    converted = true;
-    convertedSecond = now.tv_sec;
-  }
-  int hundredths = static_cast<int>(now.tv_nsec / 10'000'000);
-  return TimeOfDay{local.tm_hour, local.tm_min, local.tm_sec > 59 ? 59 : local.tm_sec, hundredths};
-}
-void setClock(std::function<TimeOfDay()> c) { clock = std::move(c); }
-
 void setBeforeWait(void (*hook)()) { beforeWaitHook = hook; }
 void beforeWait() {
   if (beforeWaitHook) beforeWaitHook();
@@ -293,7 +163,7 @@ void resetForTest() {
   inputIsConsole = true;
   outputIsConsole = true;
   breakFlag = true;
-  clock = nullptr;
+  setClock(nullptr);
   endRequested.store(false);
   if (int event = endEvent(); event >= 0) {
     std::uint64_t drained = 0;
@@ -309,7 +179,7 @@ void resetForTest() {
 
 void resetRunForTest() {
   os::resetForTest();
-  keyboard().reset();
+  resetKeyboard();
   resetProgramEnd();
   setFloatingPointEnvironment();
 }

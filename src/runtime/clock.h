@@ -1,0 +1,11 @@
+// The time of day as the program reads it.
+#pragma once
+
+#include "numbers.h"
+
+namespace runtime::os {
+
+TimeOfDay timeOfDay();
+TimeOfDay systemTimeOfDay();  // the system clock, whatever a test installed
+
+}  // namespace runtime::os

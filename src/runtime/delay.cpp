@@ -1,0 +1,53 @@
+#include "delay.h"
+
+#include <cerrno>
+#include <ctime>
+
+#include "machine.h"
+
+namespace runtime::os {
+
+namespace {
+
+std::function<std::int64_t()> testNow;
+std::function<void(std::int64_t)> testSleepTo;
+
+// Longer than this, a front end would miss frames while the program sleeps.
+constexpr std::int64_t frameNanoseconds = 16'000'000;
+
+void sleepTo(std::int64_t until) {
+  if (testSleepTo) {
+    testSleepTo(until);
+    return;
+  }
+  timespec at{static_cast<std::time_t>(until / 1'000'000'000), static_cast<long>(until % 1'000'000'000)};
+  // An absolute deadline: a signal that cuts the sleep short loses nothing.
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+  }
+}
+
+}  // namespace
+
+std::int64_t steadyNanoseconds() {
+  if (testNow) [[unlikely]]
+    return testNow();
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+void sleepUntil(std::int64_t deadline) {
+  std::int64_t now = steadyNanoseconds();
+  if (deadline - now > frameNanoseconds) beforeWait();
+  while (now < deadline && !programEndRequested()) {
+    sleepTo(deadline - now > sleepPieceNanoseconds ? now + sleepPieceNanoseconds : deadline);
+    now = steadyNanoseconds();
+  }
+}
+
+void setSteadyClockForTest(std::function<std::int64_t()> now, std::function<void(std::int64_t)> sleepTo) {
+  testNow = std::move(now);
+  testSleepTo = std::move(sleepTo);
+}
+
+}  // namespace runtime::os

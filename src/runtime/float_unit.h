@@ -1,0 +1,66 @@
+// The floating unit's rounding and storing steps that the drawing loop runs
+// every segment, inline. On x86-64 they are single instructions; elsewhere
+// (a WebAssembly build, say) the portable forms below, which give the same
+// results, stand in for them.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
+namespace runtime::float_unit {
+
+// Always compiled, so that the tests can hold them to the instructions.
+namespace portable {
+
+// What the instructions give for NaN and values beyond 64 bits: the
+// "integer indefinite", which no range check of ours accepts.
+inline constexpr std::int64_t indefinite = std::numeric_limits<std::int64_t>::min();
+
+// Nearest, ties to even (the rounding mode that setFloatingPointEnvironment
+// sets), in one step from the value.
+inline std::int64_t roundToInt64(long double value) {
+  long double rounded = std::nearbyint(value);
+  if (!(rounded >= -0x1p63L && rounded < 0x1p63L)) return indefinite;
+  return static_cast<std::int64_t>(rounded);
+}
+inline std::int64_t roundToInt64(double value) {
+  double rounded = std::nearbyint(value);
+  if (!(rounded >= -0x1p63 && rounded < 0x1p63)) return indefinite;
+  return static_cast<std::int64_t>(rounded);
+}
+
+// target := value rounded once to double.
+inline void storeDouble(double& target, long double value) { target = static_cast<double>(value); }
+
+}  // namespace portable
+
+#if defined(__x86_64__)
+
+// The x87 rounding store.
+inline std::int64_t roundToInt64(long double value) {
+  std::int64_t rounded;
+  asm("fistpll %0" : "=m"(rounded) : "t"(value) : "st");
+  return rounded;
+}
+// The SSE conversion, cheaper than the x87 one for a value that is already
+// a double.
+inline std::int64_t roundToInt64(double value) { return _mm_cvtsd_si64(_mm_set_sd(value)); }
+// Straight from the x87 stack into memory: the next step then waits for one
+// trip through memory, not for a copy into the SSE registers and back too.
+inline void storeDouble(double& target, long double value) {
+  asm("fstpl %0" : "=m"(target) : "t"(value) : "st");
+}
+
+#else
+
+using portable::roundToInt64;
+using portable::storeDouble;
+
+#endif
+
+}  // namespace runtime::float_unit

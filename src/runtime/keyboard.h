@@ -1,0 +1,100 @@
+// Our stand-in for the machine's keyboard service: the type-ahead buffer.
+// The program thread tests, reads and flushes it; a front end (or a test)
+// runs beside it and fills it.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+namespace runtime {
+
+// One key: character code and scan code. Character 0 (or 0xE0) marks an
+// extended key; character 0 with scan 0 is Ctrl+Break.
+struct KeyCode {
+  std::uint8_t character = 0;
+  std::uint8_t scan = 0;
+  friend bool operator==(const KeyCode&, const KeyCode&) = default;
+};
+
+namespace os::detail {
+extern std::atomic<bool> endRequested;  // see os::requestProgramEnd
+}  // namespace os::detail
+
+// The type-ahead buffer. Front ends push from their own thread; the program
+// thread tests, reads and flushes.
+//
+// Behind the 15 keys the service holds what a front end delivers while the
+// program is reading keys (a line entry or a key wait, see ReadingKeys), as
+// a keyboard controller would, and hands it on as the program takes keys: a
+// paste reaches an entry whole. Keys typed ahead while the program is busy
+// elsewhere keep the 15-key limit, with a beep for each key dropped.
+class KeyboardService {
+ public:
+  static constexpr int capacity = 15;
+  static constexpr int heldCapacity = 4096;
+
+  // Program side.
+  bool hasKey() {  // test without removing; never waits
+    if (count_.load(std::memory_order_acquire) > 0) return true;
+    // Inline to here: the drawing tests after every segment and, without an
+    // idle handler or an end request, has nothing more to do.
+    if (!idle_ && !os::detail::endRequested.load(std::memory_order_acquire)) return false;
+    return noteEmpty();
+  }
+  std::optional<KeyCode> peekKey();
+  // Sleeps until a key is waiting; an end request ends the run instead (or,
+  // while the run is already ending, makes it return with no key waiting).
+  void waitForKey();
+  KeyCode readKey();  // waits as above, then takes the key
+  void flush();       // the held keys too
+
+  // Whether the program is reading keys; returns the previous state.
+  bool setReading(bool reading);
+
+  // Front-end side: false (and a beep) when the key is dropped.
+  bool pushKey(KeyCode key);
+
+  // Wakes the program thread from its wait (an end request).
+  void wake();
+
+ private:
+  friend void setKeyboardIdleHandler(std::function<void()> handler);
+  friend void resetKeyboard();
+  bool noteEmpty();  // runs the idle handler; true when a key arrived
+  bool awaitKey();   // false: the run is ending and no key will come
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  KeyCode keys_[capacity]{};
+  int head_ = 0;
+  std::atomic<int> count_{0};
+  // Under mutex_: what the buffer could not take yet, oldest first.
+  KeyCode held_[heldCapacity]{};
+  int heldHead_ = 0;
+  int heldCount_ = 0;
+  bool reading_ = false;
+  std::function<void()> idle_;  // see setKeyboardIdleHandler (test_hooks.h)
+};
+
+// A plain global, so that the key poll after every segment costs no
+// initialisation check.
+extern KeyboardService theKeyboard;
+inline KeyboardService& keyboard() { return theKeyboard; }
+
+// Marks the program as reading keys for as long as it lives (a line entry,
+// a key wait); nests.
+class ReadingKeys {
+ public:
+  ReadingKeys() : previous_(keyboard().setReading(true)) {}
+  ~ReadingKeys() { keyboard().setReading(previous_); }
+  ReadingKeys(const ReadingKeys&) = delete;
+  ReadingKeys& operator=(const ReadingKeys&) = delete;
+
+ private:
+  bool previous_;
+};
+
+}  // namespace runtime
