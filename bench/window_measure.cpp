@@ -20,9 +20,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Segments drawn per second at U for `seconds`.
+// Segments drawn per second at U for `seconds`. The colour changes every
+// ten cycles, so the picture changes all the time: the window presents
+// only when it does.
 double drawAtFullSpeed(double seconds) {
-  bench::prepareFigure(1.0f, 90.0f, 32767);
+  bench::prepareFigure(3.7f, 0.0f, 10);
   long segments = 0;
   Clock::time_point start{};
   bench::drawUntilStopped('U', [&] {

@@ -16,7 +16,8 @@ class FrontEnd {
   virtual void run(const std::atomic<bool>& programDone) = 0;
   // Gives the terminal or the window back; safe to call more than once.
   virtual void shutDown() = 0;
-  // Non-zero when the front end was ended by a signal (128 + its number).
+  // The status that the front end's own end demands, else 0: 128 + the
+  // signal's number after a signal, 1 when the display was lost.
   virtual int signalStatus() const { return 0; }
 };
 

@@ -37,17 +37,28 @@ open_pane() {  # command, columns, rows
 # terminal modes before and after, the exit status, and in $work/signal the
 # signal that killed the program (0 when it exited). The shell around the
 # program outlives the Ctrl+C, Ctrl+\ and Ctrl+Z that the tests type.
-start_program_with() {  # env words, input file or "", columns, rows, then arguments (simple words only)
+start_program_with() {  # env words (-u NAME unsets one), input file or "", columns, rows, then arguments (simple words)
   local environment=$1 input=${2:-} columns=${3:-80} rows=${4:-25} redirect="" arguments="" argument
+  local unsets="" assignments="" words i
   shift $(($# < 4 ? $# : 4))
   [ -n "$input" ] && redirect="<$input"
   for argument in "$@"; do arguments+=" '$argument'"; done
+  # env takes its -u options before the assignments.
+  read -ra words <<<"$environment"
+  for ((i = 0; i < ${#words[@]}; i++)); do
+    if [ "${words[i]}" = -u ]; then
+      unsets+=" -u ${words[i + 1]}"
+      i=$((i + 1))
+    else
+      assignments+=" ${words[i]}"
+    fi
+  done
   rm -f "$work/status" "$work/signal" "$work/pid" "$work/stderr"
   cat >"$work/wrapper" <<WRAPPER
 trap : INT QUIT TSTP
 ulimit -c 0
 stty -g >"$work/modes-before"
-env -u DISPLAY -u WAYLAND_DISPLAY LANG=C.UTF-8 $environment perl -e '
+env -u DISPLAY -u WAYLAND_DISPLAY$unsets LANG=C.UTF-8$assignments perl -e '
   system { \$ARGV[0] } @ARGV;
   open my \$out, ">", "$work/signal.new" or die; print \$out (\$? & 127), "\\n"; close \$out;
   exit((\$? & 127) ? 128 + (\$? & 127) : \$? >> 8)' \

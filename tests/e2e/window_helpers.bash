@@ -75,18 +75,24 @@ wait_helper() {  # what, pid, log file, then the check
   poll "$helper to be ready" "$@"
 }
 
-# A server of its own on a free display number; the screen is wider than
-# 4:3, so that full screen letterboxes.
-start_xvfb() {
+# A server of its own on a free display number, with no window manager:
+# the window's requests go straight to the server, and nobody answers a
+# request for full screen. The screen is wider than 4:3, so that full screen
+# letterboxes.
+start_bare_xvfb() {
   Xvfb -displayfd 3 -screen 0 "${1:-1600x1000x24}" -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
   xvfb_pid=$!
   wait_helper Xvfb "$xvfb_pid" "$work/xvfb.log" test -s "$work/display"
   export DISPLAY=:$(head -n1 "$work/display")
   unset WAYLAND_DISPLAY
-  # A small window manager: full screen is a request to it. It must be up
-  # before the window is: one that takes over a window just being mapped
-  # makes SDL's own focus call fail. Its default font comes from a font
-  # package; "fixed" is the server's own, there on any machine.
+}
+
+# As start_bare_xvfb, with a small window manager: full screen is a request
+# to it. It must be up before the window is: one that takes over a window
+# just being mapped makes SDL's own focus call fail. Its default font comes
+# from a font package; "fixed" is the server's own, there on any machine.
+start_xvfb() {
+  start_bare_xvfb "$@"
   evilwm -fn fixed >"$work/wm.log" 2>&1 &
   wm_pid=$!
   wait_helper "the window manager" "$wm_pid" "$work/wm.log" wm_running
@@ -113,14 +119,14 @@ start_program() {
 
 # While SDL picks a renderer it makes, maps and destroys windows with the
 # title, so the first one found may be about to go. The program's window is
-# the one it draws into: mapped, managed by the window manager and showing
-# the program's picture (after the keys given as for picture_matches). Once
+# the one it draws into: mapped, managed by the window manager (when there
+# is one) and showing the program's picture (after the keys given as for picture_matches). Once
 # found, that window stays until the program ends.
 drawn_window() {
   local id
   for id in $(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null); do
     window=$id
-    managed && picture_matches "$@" && return 0
+    { [ -z "$wm_pid" ] || managed; } && picture_matches "$@" && return 0
   done
   window=
   return 1

@@ -239,3 +239,120 @@ TEST(WindowBlink, FollowsTheOldDisplaysFrameCounts) {
 }
 
 }  // namespace
+
+// The window renders only what changed since the picture it showed: the
+// result must equal a full render of the new display, and the rows it flags
+// must be those that changed and few more.
+TEST_F(WindowPicture, UpdatesRenderOnlyTheRowsThatChanged) {
+  struct Case {
+    const char* name;
+    void (*change)(graphics::DisplaySnapshot&);
+    BlinkPhase before, after;
+    int flaggedRows;  // exactly; -1: every row
+  };
+  const Case cases[] = {
+      {"nothing", [](graphics::DisplaySnapshot&) {}, {}, {}, 0},
+      {"one cell", [](graphics::DisplaySnapshot& d) { d.characters[5 * 80 + 7] = 'Q'; }, {}, {}, 16},
+      {"cursor blinks off", [](graphics::DisplaySnapshot&) {}, {true, true}, {false, true}, 16},
+      {"cursor moves a row down", [](graphics::DisplaySnapshot& d) { ++d.cursorRow; }, {}, {}, 32},
+      {"cursor changes shape", [](graphics::DisplaySnapshot& d) { d.cursorShape = graphics::halfBlockCursor; }, {}, {}, 16},
+      {"text blink phase, one blinking row", [](graphics::DisplaySnapshot&) {}, {true, true}, {true, false}, 16},
+      {"text palette", [](graphics::DisplaySnapshot& d) { d.textPalette[1] = 0x3F; }, {}, {}, -1},
+      {"forty columns", [](graphics::DisplaySnapshot& d) { d.columns = 40; }, {}, {}, -1},
+      {"graphics mode", [](graphics::DisplaySnapshot& d) { d.biosMode = graphics::biosGraphics256; }, {}, {}, -1},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    display_->cursorShape = graphics::underlineCursor;
+    display_->cursorRow = 3;
+    display_->cursorColumn = 10;
+    putCell(12, 4, 'B', 0x9E);  // blinking
+    Picture shown;
+    renderPicture(*display_, c.before, shown);
+    graphics::DisplaySnapshot before = *display_;
+    c.change(*display_);
+
+    std::vector<std::uint8_t> flagged;
+    bool changed = updatePicture(*display_, c.after, &before, c.before, shown, flagged);
+    renderPicture(*display_, c.after, picture_);
+    EXPECT_EQ(shown.indices, picture_.indices) << c.name;
+    EXPECT_EQ(shown.colours, picture_.colours) << c.name;
+    ASSERT_EQ(flagged.size(), static_cast<std::size_t>(picture_.height)) << c.name;
+    int count = static_cast<int>(std::count(flagged.begin(), flagged.end(), 1));
+    EXPECT_EQ(count, c.flaggedRows < 0 ? picture_.height : c.flaggedRows) << c.name;
+    EXPECT_EQ(changed, count > 0) << c.name;
+  }
+}
+
+TEST_F(WindowPicture, GraphicsUpdatesFlagChangedPixelRowsAndPaletteChanges) {
+  display_->biosMode = graphics::biosGraphics256;
+  Picture shown;
+  renderPicture(*display_, {}, shown);
+  graphics::DisplaySnapshot before = *display_;
+  display_->pixels[320 * 7 + 100] = 16;
+  display_->pixels[320 * 150 + 0] = 17;
+  std::vector<std::uint8_t> flagged;
+  EXPECT_TRUE(updatePicture(*display_, {}, &before, {}, shown, flagged));
+  std::vector<std::uint8_t> expected(200, 0);
+  expected[7] = expected[150] = 1;
+  EXPECT_EQ(flagged, expected);
+  EXPECT_EQ(shown.indices[320 * 150], 17);
+
+  // A register recolours pixels anywhere: every row.
+  before = *display_;
+  display_->palette[16] = graphics::Rgb6{63, 0, 0};
+  updatePicture(*display_, {}, &before, {}, shown, flagged);
+  EXPECT_EQ(std::count(flagged.begin(), flagged.end(), 1), 200);
+  EXPECT_EQ(shown.colours[16], argb(255, 0, 0));
+}
+
+// Scaling the rows that changed gives the same output rows as scaling the
+// whole picture, and touches only the output rows that show them.
+TEST(WindowScaling, ChangedRowsScaleToTheSameRowsAsAWholeScale) {
+  Picture picture;
+  picture.width = 320;
+  picture.height = 200;
+  picture.indices.resize(320 * 200);
+  for (std::size_t i = 0; i < picture.indices.size(); ++i) picture.indices[i] = static_cast<std::uint8_t>(i * 7 % 251);
+  for (int i = 0; i < 256; ++i) picture.colours[i] = argb(static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i), 9);
+
+  for (auto [width, height] : {std::pair{1280, 960}, std::pair{1000, 750}, std::pair{400, 300}}) {
+    Scaler scaler;
+    std::vector<Argb> out(static_cast<std::size_t>(width) * height);
+    scaler.scale(picture, width, height, out.data(), width);
+
+    for (int y : {0, 57, 199}) picture.indices[static_cast<std::size_t>(y) * 320 + 3] ^= 0x55;
+    std::vector<std::uint8_t> changed(200, 0);
+    changed[0] = changed[57] = changed[199] = 1;
+    std::vector<RowSpan> spans;
+    scaler.prepare(picture, width, height, &changed, spans);
+    for (RowSpan span : spans)
+      scaler.writeRows(span.first, span.count, &out[static_cast<std::size_t>(span.first) * width], width);
+
+    std::vector<Argb> whole(out.size());
+    Scaler().scale(picture, width, height, whole.data(), width);
+    EXPECT_EQ(out, whole) << width << "x" << height;
+    // Three source rows: three short runs of output rows.
+    ASSERT_EQ(spans.size(), 3u) << width << "x" << height;
+    int rows = 0;
+    for (RowSpan span : spans) rows += span.count;
+    EXPECT_LE(rows, 3 * (height / 200 + 2)) << width << "x" << height;
+    for (int y : {0, 57, 199}) picture.indices[static_cast<std::size_t>(y) * 320 + 3] ^= 0x55;
+  }
+}
+
+TEST(WindowScaling, ANewSizeScalesEverything) {
+  Picture picture;
+  picture.width = 2;
+  picture.height = 2;
+  picture.indices = {1, 2, 3, 4};
+  Scaler scaler;
+  std::vector<RowSpan> spans;
+  std::vector<std::uint8_t> nothing(2, 0);
+  scaler.prepare(picture, 8, 6, nullptr, spans);
+  EXPECT_EQ(spans, (std::vector<RowSpan>{{0, 6}}));
+  scaler.prepare(picture, 8, 6, &nothing, spans);
+  EXPECT_TRUE(spans.empty());
+  scaler.prepare(picture, 4, 3, &nothing, spans);
+  EXPECT_EQ(spans, (std::vector<RowSpan>{{0, 3}}));
+}

@@ -45,6 +45,14 @@ inline constexpr int textPictureHeight = 400;
 
 void renderPicture(const graphics::DisplaySnapshot& display, BlinkPhase phase, Picture& out);
 
+// Renders into `out`, which holds the picture of `shown` at `shownPhase`,
+// only what differs in `display` at `phase`, and flags the picture rows that
+// changed in `changedRows` (one entry per row of `out`). Without `shown`, or
+// when the kind of picture changed, everything is rendered and flagged.
+// Returns whether any row changed: the window presents nothing otherwise.
+bool updatePicture(const graphics::DisplaySnapshot& display, BlinkPhase phase, const graphics::DisplaySnapshot* shown,
+                   BlinkPhase shownPhase, Picture& out, std::vector<std::uint8_t>& changedRows);
+
 struct Rect {
   int x = 0, y = 0, width = 0, height = 0;
   friend bool operator==(const Rect&, const Rect&) = default;
@@ -74,12 +82,27 @@ struct AxisSample {
 // rows stay even where the output is not a whole multiple.
 std::vector<AxisSample> scaleAxis(int sourceSize, int outputSize);
 
-// Scales a picture to its output size; keeps its axis tables and row
-// buffer between frames.
+// A run of output rows.
+struct RowSpan {
+  int first = 0, count = 0;
+  friend bool operator==(const RowSpan&, const RowSpan&) = default;
+};
+
+// Scales a picture to its output size; keeps its axis tables and each
+// source row at the output width between frames, so that a frame in which
+// a few rows changed costs only those rows.
 class Scaler {
  public:
-  // `pitch` is in pixels.
+  // The whole picture; `pitch` is in pixels.
   void scale(const Picture& picture, int width, int height, Argb* out, int pitch);
+
+  // Takes the picture rows flagged in `changedRows` (all of them when null
+  // or when a size changed since the last call) and returns in `rows` the
+  // output rows that show them, in order.
+  void prepare(const Picture& picture, int width, int height, const std::vector<std::uint8_t>* changedRows,
+               std::vector<RowSpan>& rows);
+  // Writes output rows first..first+count-1; `out` is where row `first` goes.
+  void writeRows(int first, int count, Argb* out, int pitch) const;
 
  private:
   int sourceWidth_ = 0, sourceHeight_ = 0, width_ = 0, height_ = 0;

@@ -2,18 +2,32 @@
 
 #include <SDL2/SDL.h>
 #include <dlfcn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <csignal>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "graphics/display_adapter.h"
 #include "platform/window/key_translator.h"
 #include "platform/window/picture.h"
 #include "runtime/machine.h"
+
+// Last: Xlib's macros (None, Bool, Status) would clash with names above.
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include "x_display_lock.h"
 
 namespace platform {
 
@@ -59,16 +73,145 @@ void silenceAlsa() {
   // Left loaded: SDL uses the same copy.
 }
 
+// libwayland reports a failed connection on standard error ("XDG_RUNTIME_DIR
+// is invalid"); the program's own messages are the only ones it shows.
+void ignoreWaylandLog(const char*, va_list) {}
+void silenceWayland() {
+  void* wayland = dlopen("libwayland-client.so.0", RTLD_NOW | RTLD_NOLOAD);
+  if (!wayland) wayland = dlopen("libwayland-client.so.0", RTLD_NOW);
+  if (!wayland) return;
+  using Handler = void (*)(const char*, va_list);
+  if (auto set = reinterpret_cast<void (*)(Handler)>(dlsym(wayland, "wl_log_set_handler_client")))
+    set(ignoreWaylandLog);
+}
+
+// Whether a compositor listens where WAYLAND_DISPLAY points (a name in
+// XDG_RUNTIME_DIR, or a path): a stale variable is no reason to try.
+bool waylandListening() {
+  if (const char* socketFd = SDL_getenv("WAYLAND_SOCKET"); socketFd && *socketFd) return true;
+  const char* name = SDL_getenv("WAYLAND_DISPLAY");
+  if (!name || !*name) return false;
+  std::string path = name;
+  if (name[0] != '/') {
+    const char* runtime = SDL_getenv("XDG_RUNTIME_DIR");
+    if (!runtime || runtime[0] != '/') return false;
+    path = std::string(runtime) + "/" + name;
+  }
+  sockaddr_un address{};
+  if (path.size() >= sizeof address.sun_path) return false;
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  bool listening = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  close(fd);
+  return listening;
+}
+
 // Video drivers that give a window on a desktop; a bare console's frame
 // buffer is left to the terminal front end. (A driver named in SDL's own
 // environment variable still wins over these hints.)
 bool initialiseVideo() {
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
-  // The Wayland library reports a missing compositor on standard error.
-  if (!SDL_getenv("WAYLAND_DISPLAY")) return false;
+  if (!waylandListening()) return false;
+  silenceWayland();
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
   return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
+// The X server going away. Xlib calls the I/O error handler and then the
+// exit handler, whose default ends the process on the spot while the
+// program thread still runs. Ours return instead: the SDL call in progress
+// comes back, the main loop sees the loss and ends the run in order.
+std::atomic<bool> displayLost{false};
+std::atomic<bool> lossHandled{false};  // the exit handler is in place
+const char* lostDisplayName = "";
+
+void reportLostDisplay() {
+  std::fprintf(stderr, "lissajous: the connection to the display %s was lost\n", lostDisplayName);
+}
+int onDisplayIoError(Display*) {
+  displayLost.store(true, std::memory_order_release);
+  if (!lossHandled.load(std::memory_order_acquire)) {
+    // Opening or closing the window: no program thread runs then, so
+    // ending here leaves nothing behind.
+    reportLostDisplay();
+    _exit(1);
+  }
+  return 0;
+}
+// SDL wakes its event wait by sending an event to the window from another
+// connection; one that arrives just after the window went (closing, or a
+// renderer remaking it) fails with BadWindow, which Xlib's default handler
+// would turn into exit(1). Every other error is handled as before.
+XErrorHandler previousErrorHandler = nullptr;  // Xlib's own
+int onDisplayError(Display* display, XErrorEvent* error) {
+  constexpr unsigned char sendEventRequest = 25;  // X_SendEvent
+  if (error->error_code == BadWindow && error->request_code == sendEventRequest) return 0;
+  return previousErrorHandler ? previousErrorHandler(display, error) : 0;
+}
+
+void onDisplayIoErrorExit(Display* display, void*) {
+  displayLost.store(true, std::memory_order_release);
+  // Xlib gave up the display's lock before the handlers, expecting the
+  // process to end here; the Xlib call that goes on releases it once more.
+  relockDisplay(display);
+}
+
+// Whether the X server renders with a graphics card (direct rendering);
+// without, OpenGL would be Mesa's software rasteriser.
+bool serverRendersDirectly(Display* display) {
+  int opcode = 0, event = 0, error = 0;
+  return XQueryExtension(display, "DRI3", &opcode, &event, &error) ||
+         XQueryExtension(display, "DRI2", &opcode, &event, &error);
+}
+
+// Whether a window manager runs that takes full-screen requests.
+bool windowManagerDoesFullScreen(Display* display) {
+  Window root = DefaultRootWindow(display);
+  auto property = [&](Window window, const char* name, Atom type, std::vector<unsigned long>& values) {
+    values.clear();
+    Atom atom = XInternAtom(display, name, False);
+    Atom actualType = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, atom, 0, 4096, False, type, &actualType, &format, &count, &after, &data) !=
+            Success ||
+        !data)
+      return false;
+    if (actualType == type && format == 32) {
+      auto* items = reinterpret_cast<unsigned long*>(data);  // format 32 comes as longs
+      values.assign(items, items + count);
+    }
+    XFree(data);
+    return !values.empty();
+  };
+  std::vector<unsigned long> check, again, supported;
+  // The check window names itself: a stale root property from a window
+  // manager that has gone does not count.
+  if (!property(root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, check)) return false;
+  if (!property(static_cast<Window>(check[0]), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, again) || again[0] != check[0])
+    return false;
+  if (!property(root, "_NET_SUPPORTED", XA_ATOM, supported)) return false;
+  Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+  return std::find(supported.begin(), supported.end(), fullScreen) != supported.end();
+}
+
+// OpenGL that the CPU renders: no gain over blitting the picture ourselves.
+bool softwareOpenGl(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (!getString) return false;
+  constexpr unsigned glRenderer = 0x1F01;
+  const char* name = reinterpret_cast<const char*>(getString(glRenderer));
+  if (!name) return false;
+  for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
+    if (std::strstr(name, software)) return true;
+  return false;
 }
 
 class SdlWindowFrontEnd final : public WindowFrontEnd {
@@ -78,6 +221,7 @@ class SdlWindowFrontEnd final : public WindowFrontEnd {
   bool open();
   void run(const std::atomic<bool>& programDone) override;
   void shutDown() override;
+  // 128 + the signal that ended the run, or 1 when the display was lost.
   int signalStatus() const override { return signalStatus_; }
   std::uint64_t framesPresented() const override { return framesPresented_; }
   std::optional<Clock::time_point> firstFrameTime() const override { return firstFrame_; }
@@ -85,30 +229,49 @@ class SdlWindowFrontEnd final : public WindowFrontEnd {
  private:
   void handleEvent(const SDL_Event& event);
   void pushKeys();
+  void toggleFullScreen();
+  void chooseRenderer();
+  // The size that the window really shows, in pixels.
+  bool drawableSize(int& width, int& height);
   // true when a frame was presented
   bool updateScreen(Clock::time_point now);
+  bool drawToSurface(bool whole);
+  bool drawToTexture(bool whole);
   void presentTexture();
+  void countFrame();
   bool ensureTexture(int width, int height);
   void openAudio();
   void soundBells();
   void checkSignal();
+  bool checkDisplay();
   void requestEnd();
   std::int64_t millisecondsSinceStart(Clock::time_point now) const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(now - start_).count();
   }
 
   SDL_Window* window_ = nullptr;
+  Display* xDisplay_ = nullptr;  // when the window is on an X server
+  Window xWindow_ = 0;
+  // The picture goes to the window's own surface (a plain blit of what
+  // changed) unless a renderer is worth its cost: a graphics card, or a
+  // video driver without a surface of its own.
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   int textureWidth_ = 0, textureHeight_ = 0;
+  SDL_Surface* surface_ = nullptr;  // the window's, while valid
+  SDL_Surface* staging_ = nullptr;  // our format, when the window's differs
   Rect destination_{};
+  std::vector<RowSpan> spans_;
+  std::vector<SDL_Rect> rects_;
   SDL_AudioDeviceID audio_ = 0;
   bool audioTried_ = false;
   std::vector<std::int16_t> tone_;
   std::uint32_t bells_ = 0;
 
   std::unique_ptr<graphics::DisplaySnapshot> snapshot_ = std::make_unique<graphics::DisplaySnapshot>();
+  std::unique_ptr<graphics::DisplaySnapshot> shownSnapshot_ = std::make_unique<graphics::DisplaySnapshot>();
   Picture picture_;
+  std::vector<std::uint8_t> changedRows_;
   Scaler scaler_;
   KeyTranslator translator_;
   std::vector<runtime::KeyCode> keys_;
@@ -116,11 +279,17 @@ class SdlWindowFrontEnd final : public WindowFrontEnd {
   Clock::time_point start_ = Clock::now();
   Clock::duration frameInterval_ = 16667us;
   bool shown_ = false;
-  std::uint32_t shownVersion_ = 0;
   BlinkPhase shownPhase_{};
   int shownWidth_ = 0, shownHeight_ = 0;
   bool exposed_ = false;
   bool redraw_ = true;
+  Clock::time_point lastActivity_ = Clock::now();  // the last key, window event or change of the display
+  bool lookSoon_ = false;
+  bool sizeUnsure_ = true;  // ask the X server for the window's real size
+  int realWidth_ = 0, realHeight_ = 0;
+  // Full screen by hand, without a window manager: the window's place before.
+  bool coveringScreen_ = false;
+  SDL_Rect windowedPlace_{};
   // Whether presenting waits for the display's refresh by itself.
   double presentShare_ = 0;
 
@@ -138,6 +307,12 @@ bool SdlWindowFrontEnd::open() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_SetHint(SDL_HINT_APP_NAME, windowTitle);
+  // The window's surface as the X server's own image, not an OpenGL texture.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  XSetIOErrorHandler(onDisplayIoError);
+  // Before SDL starts: SDL keeps the handler it finds, passes errors on to
+  // it and puts it back when it closes its connections.
+  if (!previousErrorHandler) previousErrorHandler = XSetErrorHandler(onDisplayError);
   if (!initialiseVideo()) return false;
 
   SDL_Rect desktop{0, 0, 640, 480};
@@ -147,9 +322,23 @@ bool SdlWindowFrontEnd::open() {
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) return false;
   SDL_SetWindowMinimumSize(window_, 320, 240);
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  if (!renderer_) return false;
+
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
+    xDisplay_ = info.info.x11.display;
+    xWindow_ = info.info.x11.window;
+    lostDisplayName = DisplayString(xDisplay_);
+    XSetIOErrorHandler(onDisplayIoError);  // again, in case SDL set its own
+    XSetIOErrorExitHandler(xDisplay_, onDisplayIoErrorExit, nullptr);
+    lossHandled.store(true, std::memory_order_release);
+  }
+  chooseRenderer();
+  if (xDisplay_ && SDL_GetWindowWMInfo(window_, &info)) xWindow_ = info.info.x11.window;  // a renderer may remake it
+  if (!renderer_ && !SDL_GetWindowSurface(window_)) {
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_) return false;
+  }
 
   SDL_DisplayMode mode{};
   if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate >= 30 && mode.refresh_rate <= 500)
@@ -166,6 +355,19 @@ bool SdlWindowFrontEnd::open() {
   bells_ = runtime::os::bellCount();
   start_ = Clock::now();
   return true;
+}
+
+void SdlWindowFrontEnd::chooseRenderer() {
+  // A renderer named in SDL's environment variable is used as asked.
+  const char* named = SDL_getenv("SDL_RENDER_DRIVER");
+  bool asked = named && *named;
+  if (xDisplay_ && !asked && !serverRendersDirectly(xDisplay_)) return;
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (renderer_ && xDisplay_ && !asked && softwareOpenGl(renderer_)) {
+    SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+  }
+  if (!renderer_ && !xDisplay_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
 }
 
 void SdlWindowFrontEnd::openAudio() {
@@ -217,6 +419,18 @@ void SdlWindowFrontEnd::checkSignal() {
   requestEnd();
 }
 
+bool SdlWindowFrontEnd::checkDisplay() {
+  if (!displayLost.load(std::memory_order_acquire)) return false;
+  if (signalStatus_ == 0) {
+    reportLostDisplay();
+    signalStatus_ = 1;
+    // Whatever the program does next, it has nothing to show it.
+    ending_ = true;
+    runtime::os::requestProgramEnd();
+  }
+  return true;
+}
+
 void SdlWindowFrontEnd::handleEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
@@ -229,11 +443,14 @@ void SdlWindowFrontEnd::handleEvent(const SDL_Event& event) {
           return;
         case SDL_WINDOWEVENT_EXPOSED:
           exposed_ = true;
+          lookSoon_ = true;
           break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESIZED:
         case SDL_WINDOWEVENT_SHOWN:
           redraw_ = true;
+          sizeUnsure_ = true;
+          lookSoon_ = true;
           break;
         default:
           break;
@@ -247,11 +464,36 @@ void SdlWindowFrontEnd::handleEvent(const SDL_Event& event) {
       break;
   }
   if (KeyTranslator::Request request = translator_.handle(event, SDL_GetTicks(), keys_);
-      request == KeyTranslator::Request::ToggleFullScreen) {
-    bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    redraw_ = true;
+      request == KeyTranslator::Request::ToggleFullScreen)
+    toggleFullScreen();
+}
+
+void SdlWindowFrontEnd::toggleFullScreen() {
+  redraw_ = true;
+  sizeUnsure_ = true;
+  lookSoon_ = true;
+  if (coveringScreen_) {
+    coveringScreen_ = false;
+    SDL_SetWindowSize(window_, windowedPlace_.w, windowedPlace_.h);
+    SDL_SetWindowPosition(window_, windowedPlace_.x, windowedPlace_.y);
+    return;
   }
+  bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (full || !xDisplay_ || windowManagerDoesFullScreen(xDisplay_)) {
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    return;
+  }
+  // Nobody to ask for full screen (SDL would then only believe it had it):
+  // the window covers its screen itself, which the X server does at once.
+  SDL_Rect screen{};
+  int index = SDL_GetWindowDisplayIndex(window_);
+  if (index < 0 || SDL_GetDisplayBounds(index, &screen) != 0) return;
+  SDL_GetWindowPosition(window_, &windowedPlace_.x, &windowedPlace_.y);
+  SDL_GetWindowSize(window_, &windowedPlace_.w, &windowedPlace_.h);
+  coveringScreen_ = true;
+  SDL_SetWindowPosition(window_, screen.x, screen.y);
+  SDL_SetWindowSize(window_, screen.w, screen.h);
+  SDL_RaiseWindow(window_);
 }
 
 void SdlWindowFrontEnd::pushKeys() {
@@ -259,6 +501,32 @@ void SdlWindowFrontEnd::pushKeys() {
   if (!ending_)
     for (runtime::KeyCode key : keys_) runtime::keyboard().pushKey(key);
   keys_.clear();
+}
+
+bool SdlWindowFrontEnd::drawableSize(int& width, int& height) {
+  if (renderer_) {
+    if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return false;
+  } else {
+    surface_ = SDL_GetWindowSurface(window_);  // a new one after a resize
+    if (!surface_) return false;
+    width = surface_->w;
+    height = surface_->h;
+  }
+  // What SDL believes can be more than the X window is (a full-screen
+  // request that nobody granted): the picture fits what the window shows.
+  if (xDisplay_ && sizeUnsure_) {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(xDisplay_, xWindow_, &attributes)) {
+      realWidth_ = attributes.width;
+      realHeight_ = attributes.height;
+    }
+    sizeUnsure_ = false;
+  }
+  if (xDisplay_ && !renderer_ && realWidth_ > 0 && realHeight_ > 0) {
+    width = std::min(width, realWidth_);
+    height = std::min(height, realHeight_);
+  }
+  return width > 0 && height > 0;
 }
 
 bool SdlWindowFrontEnd::ensureTexture(int width, int height) {
@@ -270,6 +538,12 @@ bool SdlWindowFrontEnd::ensureTexture(int width, int height) {
   return texture_ != nullptr;
 }
 
+void SdlWindowFrontEnd::countFrame() {
+  ++framesPresented_;
+  if (!firstFrame_) firstFrame_ = Clock::now();
+  exposed_ = false;
+}
+
 void SdlWindowFrontEnd::presentTexture() {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
@@ -279,44 +553,104 @@ void SdlWindowFrontEnd::presentTexture() {
   }
   auto before = Clock::now();
   SDL_RenderPresent(renderer_);
-  auto after = Clock::now();
-  double share = std::chrono::duration<double>(after - before) / frameInterval_;
+  double share = std::chrono::duration<double>(Clock::now() - before) / frameInterval_;
   presentShare_ = presentShare_ * 0.8 + std::min(share, 1.0) * 0.2;
-  ++framesPresented_;
-  if (!firstFrame_) firstFrame_ = after;
-  exposed_ = false;
+  countFrame();
+}
+
+bool SdlWindowFrontEnd::drawToTexture(bool whole) {
+  if (texture_ && (textureWidth_ != destination_.width || textureHeight_ != destination_.height)) whole = true;
+  if (!ensureTexture(destination_.width, destination_.height)) return false;
+  scaler_.prepare(picture_, destination_.width, destination_.height, whole ? nullptr : &changedRows_, spans_);
+  if (!spans_.empty()) {
+    // One lock over the rows that changed: a streaming texture uploads only that.
+    int first = spans_.front().first, count = spans_.back().first + spans_.back().count - first;
+    SDL_Rect rows{0, first, destination_.width, count};
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture_, &rows, &pixels, &pitch) != 0) return false;
+    scaler_.writeRows(first, count, static_cast<Argb*>(pixels), pitch / static_cast<int>(sizeof(Argb)));
+    SDL_UnlockTexture(texture_);
+  }
+  presentTexture();
+  return true;
+}
+
+bool SdlWindowFrontEnd::drawToSurface(bool whole) {
+  SDL_Surface* target = surface_;
+  // Our pixels are 0xAARRGGBB words; a window of another format gets them
+  // through a surface of ours.
+  bool direct = target->format->BytesPerPixel == 4 && target->format->Rmask == 0x00FF0000 &&
+                target->format->Gmask == 0x0000FF00 && target->format->Bmask == 0x000000FF;
+  if (!direct) {
+    if (!staging_ || staging_->w != target->w || staging_->h != target->h) {
+      if (staging_) SDL_FreeSurface(staging_);
+      staging_ = SDL_CreateRGBSurfaceWithFormat(0, target->w, target->h, 32, SDL_PIXELFORMAT_ARGB8888);
+      if (!staging_) return false;
+      whole = true;
+    }
+    target = staging_;
+  }
+  if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return false;
+  if (whole) SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+  scaler_.prepare(picture_, destination_.width, destination_.height, whole ? nullptr : &changedRows_, spans_);
+  int pitch = target->pitch / static_cast<int>(sizeof(Argb));
+  auto* origin = static_cast<Argb*>(target->pixels) + static_cast<std::ptrdiff_t>(destination_.y) * pitch + destination_.x;
+  rects_.clear();
+  for (RowSpan span : spans_) {
+    scaler_.writeRows(span.first, span.count, origin + static_cast<std::ptrdiff_t>(span.first) * pitch, pitch);
+    rects_.push_back(SDL_Rect{destination_.x, destination_.y + span.first, destination_.width, span.count});
+  }
+  if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+  if (whole) rects_.assign(1, SDL_Rect{0, 0, surface_->w, surface_->h});
+  if (!direct)
+    for (SDL_Rect rect : rects_) SDL_BlitSurface(staging_, &rect, surface_, &rect);
+  if (rects_.empty()) return false;
+  SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
+  countFrame();
+  return true;
 }
 
 bool SdlWindowFrontEnd::updateScreen(Clock::time_point now) {
   int width = 0, height = 0;
-  if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0 || width <= 0 || height <= 0) return false;
+  if (!drawableSize(width, height)) return false;
   auto& display = graphics::display();
   bool textMode = display.biosMode() != graphics::biosGraphics256;
   BlinkPhase phase = blinkPhaseAt(millisecondsSinceStart(now));
-  bool changed = !shown_ || redraw_ || display.version() != shownVersion_ || width != shownWidth_ ||
-                 height != shownHeight_ || (textMode && phase != shownPhase_);
+  bool resized = width != shownWidth_ || height != shownHeight_;
+  bool whole = !shown_ || redraw_ || resized;
+  bool changed = whole || display.version() != shownSnapshot_->version || (textMode && phase != shownPhase_);
   if (!changed) {
     if (!exposed_) return false;
-    presentTexture();
+    // Uncovered: the last frame again, as it stands.
+    if (renderer_) {
+      presentTexture();
+    } else {
+      SDL_UpdateWindowSurface(window_);
+      countFrame();
+    }
     return true;
   }
 
   display.snapshot(*snapshot_);
-  renderPicture(*snapshot_, phase, picture_);
-  destination_ = fitFourByThree(width, height);
-  if (!ensureTexture(destination_.width, destination_.height)) return false;
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return false;
-  scaler_.scale(picture_, destination_.width, destination_.height, static_cast<Argb*>(pixels),
-                pitch / static_cast<int>(sizeof(Argb)));
-  SDL_UnlockTexture(texture_);
-  presentTexture();
+  if (snapshot_->version != shownSnapshot_->version) lastActivity_ = now;
+  // The program may have answered the snapshot's request before it was
+  // taken: ask again, or the next frame finds nothing new.
+  display.version();
+  bool pictureChanged = updatePicture(*snapshot_, phase, shown_ ? shownSnapshot_.get() : nullptr, shownPhase_,
+                                      picture_, changedRows_);
+  std::swap(snapshot_, shownSnapshot_);
+  shownPhase_ = phase;
+  if (!pictureChanged && !whole && !exposed_) return false;
 
+  destination_ = fitFourByThree(width, height);
+  bool presented = renderer_ ? drawToTexture(whole) : drawToSurface(whole || exposed_);
+  if (!presented) {
+    redraw_ = true;  // the rows taken from this picture are not on the screen
+    return false;
+  }
   shown_ = true;
   redraw_ = false;
-  shownVersion_ = snapshot_->version;
-  shownPhase_ = phase;
   shownWidth_ = width;
   shownHeight_ = height;
   return true;
@@ -324,7 +658,7 @@ bool SdlWindowFrontEnd::updateScreen(Clock::time_point now) {
 
 void SdlWindowFrontEnd::run(const std::atomic<bool>& programDone) {
   auto nextFrame = Clock::now();
-  while (!programDone.load(std::memory_order_acquire)) {
+  while (!programDone.load(std::memory_order_acquire) && !checkDisplay()) {
     auto now = Clock::now();
     auto wait = std::chrono::ceil<std::chrono::milliseconds>(nextFrame - now).count();
     std::int64_t repeatDue = translator_.millisecondsToRepeat(SDL_GetTicks());
@@ -336,23 +670,40 @@ void SdlWindowFrontEnd::run(const std::atomic<bool>& programDone) {
       handleEvent(event);
       while (SDL_PollEvent(&event)) handleEvent(event);
     }
+    if (checkDisplay()) break;
     translator_.endOfEvents(keys_);
     translator_.repeat(SDL_GetTicks(), keys_);
+    now = Clock::now();
+    if (!keys_.empty() || lookSoon_) {
+      // The program answers a key at once, and an uncovered or resized
+      // window needs its picture: look soon.
+      lastActivity_ = now;
+      nextFrame = std::min(nextFrame, now + frameInterval_);
+      lookSoon_ = false;
+    }
     pushKeys();
     checkSignal();
     soundBells();
 
-    now = Clock::now();
     if (now < nextFrame || ending_) continue;
     bool visible = !(SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED));
     bool presented = visible && updateScreen(now);
     // The sound device is opened once the first picture is up.
     if (presented && !audioTried_) openAudio();
-    if (presented && presentShare_ >= 0.25) {
+    if (presented && renderer_ && presentShare_ >= 0.25) {
       nextFrame = now;  // presenting waited for the refresh already
     } else {
+      // A frame or two late (a busy machine) is made up; further behind,
+      // the count starts again from now.
       nextFrame += frameInterval_;
-      if (nextFrame < now) nextFrame = now;
+      if (now - nextFrame > 2 * frameInterval_) nextFrame = now;
+    }
+    // A text screen that has stood still for a while changes again after a
+    // key (which wakes us) or a line from a redirected input: until then the
+    // window looks now and then, and at each blink of the cursor on time.
+    if (now - lastActivity_ > 1s && graphics::display().biosMode() != graphics::biosGraphics256) {
+      auto blink = now + std::chrono::milliseconds(millisecondsToNextBlink(millisecondsSinceStart(now)));
+      nextFrame = std::max(nextFrame, std::min(now + 100ms, blink));
     }
   }
 }
@@ -362,13 +713,27 @@ void SdlWindowFrontEnd::shutDown() {
   closed_ = true;
   if (audio_) SDL_CloseAudioDevice(audio_);
   audio_ = 0;
-  if (texture_) SDL_DestroyTexture(texture_);
-  if (renderer_) SDL_DestroyRenderer(renderer_);
-  if (window_) SDL_DestroyWindow(window_);
+  if (staging_) SDL_FreeSurface(staging_);
+  staging_ = nullptr;
+  if (displayLost.load(std::memory_order_acquire)) {
+    // Closing a window waits for the server's answer, which never comes:
+    // what the display held goes with the process.
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  } else {
+    // Closing waits for the server, which must not go away meanwhile
+    // unnoticed (the program thread has ended by now).
+    lossHandled.store(false, std::memory_order_release);
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_Quit();
+  }
+  surface_ = nullptr;
   texture_ = nullptr;
   renderer_ = nullptr;
   window_ = nullptr;
-  SDL_Quit();
+  xDisplay_ = nullptr;
+  lossHandled.store(false, std::memory_order_release);
   if (handlersInstalled_)
     for (std::size_t i = 0; i < std::size(endSignals); ++i) sigaction(endSignals[i], &previous_[i], nullptr);
 }
