@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/keys.h"
 #include "graphics/display_adapter.h"
 #include "number_parser.h"
 #include "runtime/os_services.h"
@@ -31,17 +32,18 @@ KeyCode normalise(KeyCode key) {
   return key;
 }
 bool isExtended(KeyCode key) { return key.character == 0; }
-bool isBreakKey(KeyCode key) { return key.character == 0 && key.scan == 0; }
+bool isBreakKey(KeyCode key) { return key == keys::CtrlBreak; }
 
 bool isKnownExtendedScan(std::uint8_t scan) {
-  if (scan == 3 || scan == 15) return true;                 // Ctrl+2, Shift+Tab
-  if (scan >= 16 && scan <= 25) return true;                // Alt+Q..Alt+P
-  if (scan >= 30 && scan <= 38) return true;                // Alt+A..Alt+L
-  if (scan >= 44 && scan <= 50) return true;                // Alt+Z..Alt+M
-  if (scan >= 59 && scan <= 68) return true;                // F1..F10
-  if (scan >= 71 && scan <= 73) return true;                // Home, Up, PgUp
-  if (scan == 75 || scan == 77) return true;                // Left, Right
-  return scan >= 79 && scan <= 140;                         // End .. Alt+F12
+  auto within = [scan](KeyCode first, KeyCode last) { return scan >= first.scan && scan <= last.scan; };
+  if (scan == keys::Ctrl2.scan || scan == keys::ShiftTab.scan) return true;
+  if (within(keys::altLetter('q'), keys::altLetter('p'))) return true;
+  if (within(keys::altLetter('a'), keys::altLetter('l'))) return true;
+  if (within(keys::altLetter('z'), keys::altLetter('m'))) return true;
+  if (within(keys::F1, keys::F10)) return true;
+  if (within(keys::Home, keys::PgUp)) return true;
+  if (scan == keys::Left.scan || scan == keys::Right.scan) return true;
+  return within(keys::End, keys::AltF12);  // and everything between
 }
 
 // Characters that go into the text as typed; the other codes below 32 edit.
@@ -99,20 +101,20 @@ Edit controlEdit(std::uint8_t ch) {
 
 Edit extendedEdit(std::uint8_t scan) {
   switch (scan) {
-    case 0: return Edit::Break;
-    case 83: return Edit::Delete;
-    case 75: return Edit::Left;
-    case 77: return Edit::Right;
-    case 71: return Edit::Home;
-    case 79: return Edit::End;
-    case 115: return Edit::WordLeft;
-    case 116: return Edit::WordRight;
-    case 117: return Edit::EraseToEnd;
-    case 82: return Edit::ToggleInsert;
-    case 133: case 134: return Edit::Silent;
+    case keys::CtrlBreak.scan: return Edit::Break;
+    case keys::Del.scan: return Edit::Delete;
+    case keys::Left.scan: return Edit::Left;
+    case keys::Right.scan: return Edit::Right;
+    case keys::Home.scan: return Edit::Home;
+    case keys::End.scan: return Edit::End;
+    case keys::CtrlLeft.scan: return Edit::WordLeft;
+    case keys::CtrlRight.scan: return Edit::WordRight;
+    case keys::CtrlEnd.scan: return Edit::EraseToEnd;
+    case keys::Ins.scan: return Edit::ToggleInsert;
+    case keys::F11.scan: case keys::F12.scan: return Edit::Silent;
     default: break;
   }
-  if (scan >= 59 && scan <= 68) return Edit::Silent;
+  if (scan >= keys::F1.scan && scan <= keys::F10.scan) return Edit::Silent;
   return isKnownExtendedScan(scan) ? Edit::Refuse : Edit::Discard;
 }
 

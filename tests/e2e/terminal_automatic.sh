@@ -3,17 +3,9 @@
 # does not close falls back to asking for it.
 source "$(dirname "${BASH_SOURCE[0]}")/terminal_helpers.bash"
 
-answer_up_to_choice() {
-  wait_for "Frequency Ratio (Vert/Hor) = ?"
-  type_text "$1"; press Enter
-  wait_for "Initial Phase Diff. (Deg)  = ?"
-  type_text "0"; press Enter
-  wait_for "(S)et  or  (A)utomatic  ?"
-  type_text a
-}
-
 start_program
-answer_up_to_choice 1.5
+answer_ratio_and_phase 1.5 0
+type_text a
 wait_for "Any key to start  . . ."
 wait_for "Color Change Cycle Period ="
 screen >/dev/null
@@ -26,16 +18,12 @@ status=$(wait_exit)
 expect_terminal_given_back
 
 # Second run, a ratio whose figure does not close within 100 cycles.
-tmux_ kill-server
-rm -f "$work/status" "$work/pid" "$work/output"
 start_program
-answer_up_to_choice 0.7071
+answer_ratio_and_phase 0.7071 0
+type_text a
 wait_for "Can't Set Automatic Color Period,"
 wait_for "( search exceeded 100 cycles ) -"
-wait_for "Color Change Cycle Period = ?"
-type_text "3"; press Enter
-wait_for "Color Change Cycle Period =  3"
-wait_for "Any key to start  . . ."
+answer_period 3
 press Enter
 wait_for "ColorCycle = 3  (E)nd"
 type_text e

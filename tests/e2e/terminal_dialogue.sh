@@ -6,34 +6,21 @@ source "$(dirname "${BASH_SOURCE[0]}")/terminal_helpers.bash"
 start_program
 wait_for "**  LISSAJOUS FIGURES  **"
 wait_for "(U)ltrafast, (F)ast, (M)edium, (S)low and (E)nd ."
-wait_for "Frequency Ratio (Vert/Hor) = ?"
-type_text "12abc"; press Enter
+answer "Frequency Ratio (Vert/Hor) = ?" "12abc"
 wait_for "Redo from start"
 type_text "1.5"; press Enter
-wait_for "Initial Phase Diff. (Deg)  = ?"
-type_text "90"; press Enter
+answer "Initial Phase Diff. (Deg)  = ?" "90"
 wait_for "(S)et  or  (A)utomatic  ?"
 
 # Any other key rings the bell and clears the question.
-bells_before=$(tr -cd '\a' <"$work/output" | wc -c)
+bells_before=$(bell_count)
 type_text x
-deadline=$((SECONDS + timeout_seconds))
-until [ "$(tr -cd '\a' <"$work/output" | wc -c)" -gt "$bells_before" ]; do
-  [ $SECONDS -ge $deadline ] && fail "no bell for a wrong choice key"
-  sleep 0.1
-done
+wait_for_bell_after "$bells_before"
 # The bell and the cleared rows may reach the terminal in different frames.
-deadline=$((SECONDS + timeout_seconds))
-while screen >/dev/null && grep -qF "(S)et  or  (A)utomatic  ?" "$work/screen"; do
-  [ $SECONDS -ge $deadline ] && fail "the question was not cleared"
-  sleep 0.1
-done
+poll "the question to be cleared" screen_lacks "(S)et  or  (A)utomatic  ?"
 
 type_text s
-wait_for "Color Change Cycle Period = ?"
-type_text "2"; press Enter
-wait_for "Color Change Cycle Period =  2"
-wait_for "Any key to start  . . ."
+answer_period 2
 
 # Even E only starts the drawing.
 type_text e
@@ -44,18 +31,11 @@ wait_for "Delay Factor ="
 [[ "$(row 22)" == "Delay Factor ="* ]] || fail "row 22: $(row 22)"
 
 # U shows "(none)" at the next phase wrap; F, M and S bring a factor back.
-wait_for_row22() {  # pattern
-  local deadline=$((SECONDS + timeout_seconds))
-  until [[ "$(row 22)" =~ $1 ]]; do
-    [ $SECONDS -ge $deadline ] && { screen >/dev/null; fail "row 22 never matched $1: $(row 22)"; }
-    sleep 0.1
-  done
-}
 for key in f m s; do
   type_text u
-  wait_for_row22 '^Delay Factor =  \(none\)'
+  wait_for_row 22 '^Delay Factor =  \(none\)'
   type_text "$key"
-  wait_for_row22 '^Delay Factor = +[0-9]'
+  wait_for_row 22 '^Delay Factor = +[0-9]'
 done
 
 type_text e

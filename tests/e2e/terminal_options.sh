@@ -3,11 +3,6 @@
 # to the dialogue, a refused value stops before any screen opens.
 source "$(dirname "${BASH_SOURCE[0]}")/terminal_helpers.bash"
 
-restart() {
-  tmux_ kill-server 2>/dev/null || true
-  rm -f "$work/status" "$work/pid" "$work/output" "$work/stderr"
-}
-
 # All three answers: the drawing at once, the status rows naming them.
 start_program_args --terminal --ratio 1.5 --phase 90 --period 2 --speed U
 wait_for "Freq.Ratio = 1.5  Init.Phase = 90"
@@ -21,12 +16,11 @@ status=$(wait_exit)
 expect_terminal_given_back
 
 # Some answers: the dialogue asks for the phase only, and the period found.
-restart
 start_program_args --ratio=1.5 --auto
 wait_for "Initial Phase Diff. (Deg)  = ?"
 screen >/dev/null
 grep -qF "Frequency Ratio (Vert/Hor) =  1.5" "$work/screen" || fail "the given ratio is not shown"
-type_text 0; press Enter
+answer "Initial Phase Diff. (Deg)  = ?" 0
 wait_for "Color Change Cycle Period =  2"
 grep -qF "(S)et  or  (A)utomatic" "$work/output" && fail "the period was asked for"
 wait_for "Any key to start  . . ."

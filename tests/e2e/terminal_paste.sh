@@ -22,27 +22,18 @@ pasted=$(printf '0123456789%.0s' $(seq 30))
 type_text "$pasted"
 wait_for_bell_after "$bells"
 expected="${pasted:0:255}"
-deadline=$((SECONDS + timeout_seconds))
-until [ "$(row 15 | cut -c46-80)$(row 16)$(row 17)$(row 18 | cut -c1-60)" = "$expected" ]; do
-  [ $SECONDS -ge $deadline ] && { screen >/dev/null; fail "the 300-character paste was not echoed as its first 255"; }
-  sleep 0.1
-done
+echoed() { [ "$(row 15 | cut -c46-80)$(row 16)$(row 17)$(row 18 | cut -c1-60)" = "$expected" ]; }
+poll "the 300-character paste echoed as its first 255" echoed
 [ -z "$(row 18 | cut -c61- | tr -d ' ')" ] || fail "more than 255 characters in the line: $(row 18)"
 
 # Esc erases the line (a lone Esc once nothing follows it); the phase is
 # typed as usual.
 press Escape
-deadline=$((SECONDS + timeout_seconds))
-until [ -z "$(row 16 | tr -d ' ')" ]; do
-  [ $SECONDS -ge $deadline ] && { screen >/dev/null; fail "Esc did not erase the line"; }
-  sleep 0.1
-done
-type_text "90"; press Enter
+wait_for_row 16 '^ *$'  # Esc erased the line
+answer "Initial Phase Diff. (Deg)  = ?" 90
 wait_for "(S)et  or  (A)utomatic  ?"
 type_text s
-wait_for "Color Change Cycle Period = ?"
-type_text "2"; press Enter
-wait_for "Any key to start  . . ."
+answer_period 2
 type_text x
 wait_for "Freq.Ratio ="
 [[ "$(row 23)" == "Freq.Ratio = 12.5  Init.Phase = 90"* ]] || fail "row 23: $(row 23)"
@@ -55,12 +46,13 @@ wait_for_bell_after "$bells"
 
 # E ends the run once the buffer has room again (an E that finds it still
 # full is dropped like the rest).
-deadline=$((SECONDS + timeout_seconds))
-until [ -s "$work/status" ]; do
-  [ $SECONDS -ge $deadline ] && fail "E never ended the run"
+ended_after_e() {
+  [ -s "$work/status" ] && return 0
   type_text e
-  sleep 0.5
-done
+  sleep 0.4
+  return 1
+}
+poll "E to end the run" ended_after_e
 status=$(wait_exit)
 [ "$status" = 0 ] || fail "exit status $status after E"
 expect_terminal_given_back

@@ -7,20 +7,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/terminal_helpers.bash"
 
 run_with_input() {  # the input text; waits for the end (status in $status)
   printf '%b' "$1" >"$work/input"
-  rm -f "$work/status" "$work/stderr"
-  cat >"$work/wrapper" <<WRAPPER
-stty -g >"$work/modes-before"
-env -u DISPLAY -u WAYLAND_DISPLAY LANG=C.UTF-8 "$binary" <"$work/input" 2>"$work/stderr" && status=0 || status=\$?
-stty -g >"$work/modes-after"
-echo \$status >"$work/status"
-exec sleep 600
-WRAPPER
-  # A server of its own for each run.
-  tmux_ kill-server 2>/dev/null || true
-  socket="$socket-x"
-  : >"$work/output"
-  tmux_ new-session -d -x 80 -y 25 "sh $work/wrapper"
-  tmux_ pipe-pane -o "cat >>$work/output"
+  start_program_with "" "$work/input"
   status=$(wait_exit)
 }
 

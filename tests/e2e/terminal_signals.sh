@@ -47,7 +47,7 @@ cases=(
 )
 for entry in "${cases[@]}"; do
   read -r name number where <<<"$entry"
-  start_program_with ""
+  start_program
   "$where"
   kill -s "$name" "$(program_pid)"
   expect_ended_by "$number" || exit 1
@@ -55,7 +55,7 @@ for entry in "${cases[@]}"; do
 done
 
 # A fault of the program itself: the same, from the signal handler.
-start_program_with ""
+start_program
 at_entry
 kill -s SEGV "$(program_pid)"
 expect_ended_by 11
@@ -63,15 +63,12 @@ echo "ok: SIGSEGV"
 
 # The terminal goes away while the figure is drawn: the program ends
 # quietly (hang-up, and writes to a terminal that is gone), no process left.
-start_program_with ""
+start_program
 while_drawing
 pid=$(program_pid)
 tmux_ kill-server
-deadline=$((SECONDS + 5))
-while kill -0 "$pid" 2>/dev/null; do
-  [ $SECONDS -ge $deadline ] && fail "the program outlived its terminal"
-  sleep 0.1
-done
+gone() { ! kill -0 "$pid" 2>/dev/null; }
+timeout_seconds=5 poll "the program to end with its terminal" gone
 [ ! -s "$work/stderr" ] || fail "standard error: $(cat "$work/stderr")"
 echo "ok: terminal gone"
 echo PASS

@@ -4,23 +4,20 @@
 # screen back. The key never reaches the entry.
 source "$(dirname "${BASH_SOURCE[0]}")/terminal_helpers.bash"
 
-tmux_ new-session -d -x 80 -y 25 "env -u DISPLAY -u WAYLAND_DISPLAY LANG=C.UTF-8 PS1='$ ' bash --norc --noprofile -i"
-tmux_ pipe-pane -o "cat >>$work/output"
+open_pane "env -u DISPLAY -u WAYLAND_DISPLAY LANG=C.UTF-8 PS1='$ ' bash --norc --noprofile -i"
 wait_for '$'
 type_text "sh -c 'echo \$\$ >$work/pid; exec \"\$0\"' $binary 2>$work/stderr"
 press Enter
 pid=$(program_pid)
 
 # Stops, and the shell has its terminal back.
+# The state after the name in /proc: T when stopped.
+stopped() { [ "$(sed -E 's/.*\) (.).*/\1/' "/proc/$pid/stat")" = T ]; }
 suspend_and_check() {
-  local deadline=$((SECONDS + timeout_seconds)) before
+  local before
   before=$(grep -c $'\e\\[?1049l' "$work/output" || true)
   press C-z
-  # The state after the name in /proc: T when stopped.
-  until [ "$(sed -E 's/.*\) (.).*/\1/' "/proc/$pid/stat")" = T ]; do
-    [ $SECONDS -ge $deadline ] && fail "Ctrl+Z did not stop the program"
-    sleep 0.1
-  done
+  poll "Ctrl+Z to stop the program" stopped
   wait_for "Stopped"
   [ "$(tmux_ display -p '#{alternate_on}')" = 0 ] || fail "still on the alternate screen while stopped"
   [ "$(tmux_ display -p '#{cursor_flag}')" = 1 ] || fail "cursor hidden while stopped"
@@ -40,12 +37,10 @@ wait_for "Initial Phase Diff. (Deg)  = ?"
 grep -qF "Frequency Ratio (Vert/Hor) = ? 123" "$work/screen" || fail "the entry is not 123"
 
 # Once more while the figure is drawn.
-type_text "90"; press Enter
+answer "Initial Phase Diff. (Deg)  = ?" 90
 wait_for "(S)et  or  (A)utomatic  ?"
 type_text s
-wait_for "Color Change Cycle Period = ?"
-type_text "2"; press Enter
-wait_for "Any key to start  . . ."
+answer_period 2
 press Enter
 wait_for "Freq.Ratio ="
 suspend_and_check

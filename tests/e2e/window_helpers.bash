@@ -1,16 +1,13 @@
 # Shared by the window_*.sh end-to-end tests: a private Xvfb server, the
 # program's window driven with xdotool, and screenshots compared with the
 # model's own picture. Sourced, not run.
-set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.bash"
 
-binary=${1:?usage: $0 path/to/lissajous}
-binary=$(cd "$(dirname "$binary")" && pwd)/$(basename "$binary")
 tools=$(dirname "$binary")/tests
 reference=$tools/window_reference
 close_tool=$tools/window_close_tool
 timeout_seconds=${E2E_TIMEOUT:-60}
 title="Lissajous Figures"
-work=$(mktemp -d)
 xvfb_pid=
 wm_pid=
 program_pid=
@@ -23,9 +20,6 @@ for tool in "$reference" "$close_tool"; do
   [ -x "$tool" ] || { echo "FAIL: $tool not built (LISSAJOUS_WINDOW off?)" >&2; exit 1; }
 done
 
-# Under LeakSanitizer: D-Bus, which SDL opens, keeps its memory by design.
-printf 'leak:libdbus-1.so\n' >"$work/lsan.supp"
-export LSAN_OPTIONS=${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$work/lsan.supp
 # Under Xvfb SDL draws through Mesa's software renderer, which runs threads
 # of its own (rendering, shader cache) whose locking ThreadSanitizer cannot
 # see: it reports races inside Mesa and stops the program. Mesa renders on
@@ -44,6 +38,11 @@ trap cleanup EXIT
 
 fail() {
   echo "FAIL: $*" >&2
+  # A helper process's own log (see wait_helper).
+  if [ -n "${helper_log:-}" ]; then
+    echo "--- $helper's log ---" >&2
+    cat "$helper_log" >&2
+  fi
   if [ -s "$work/stderr" ]; then
     echo "--- program's standard error ---" >&2
     cat "$work/stderr" >&2
@@ -58,45 +57,22 @@ fail() {
   exit 1
 }
 
-# Polls a command until it succeeds.
-poll() {
-  local what=$1 deadline=$((SECONDS + timeout_seconds))
-  shift
-  until "$@"; do
-    [ $SECONDS -ge $deadline ] && fail "timed out: $what"
-    sleep 0.1
-  done
-}
-
 # Polls a command about the running program's window; a program that has
 # ended (a sanitizer report, say) fails at once, with its standard error.
 # A check may leave what it saw in last_seen, for the message.
+program_ended() { [ -s "$work/status" ] && echo "the program ended with status $(cat "$work/status")"; }
 poll_program() {
-  local what=$1 deadline=$((SECONDS + timeout_seconds))
-  shift
-  last_seen=
-  until "$@"; do
-    [ -s "$work/status" ] && fail "the program ended with status $(cat "$work/status") before: $what"
-    [ $SECONDS -ge $deadline ] && fail "timed out: $what${last_seen:+ (is $last_seen)}"
-    sleep 0.1
-  done
+  local poll_stop=program_ended
+  poll "$@"
 }
 
 # Waits for a helper process (Xvfb, the window manager) to be ready. When it
 # ends first or is never ready, its own log is shown.
+helper_ended() { kill -0 "$helper_pid" 2>/dev/null || echo "$helper ended"; }
 wait_helper() {  # what, pid, log file, then the check
-  local what=$1 pid=$2 log=$3 deadline=$((SECONDS + timeout_seconds)) problem=
+  local helper=$1 helper_pid=$2 helper_log=$3 poll_stop=helper_ended
   shift 3
-  until "$@"; do
-    kill -0 "$pid" 2>/dev/null || { problem="$what ended"; break; }
-    [ $SECONDS -ge $deadline ] && { problem="timed out: $what"; break; }
-    sleep 0.1
-  done
-  [ -z "$problem" ] && return 0
-  echo "FAIL: $problem" >&2
-  echo "--- $what's log ---" >&2
-  cat "$log" >&2
-  exit 1
+  poll "$helper to be ready" "$@"
 }
 
 # A server of its own on a free display number, with no window manager:
@@ -125,6 +101,7 @@ wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "windo
 
 start_program() {
   window=
+  rm -f "$work/status" "$work/pid"
   (
     # Under AddressSanitizer: the X libraries that SDL loads keep a few
     # hundred bytes to the end, in libraries already unloaded then, which
@@ -180,15 +157,11 @@ shot() { import -silent -window "$window" -depth 8 "ppm:$work/shot.ppm" 2>/dev/n
 picture_matches() {
   shot && "$reference" compare "$work/shot.ppm" --save "$work/expected.ppm" "$@" >"$work/compare" 2>&1
 }
+picture_seen() { picture_matches "$@" || { last_seen=$(cat "$work/compare"); return 1; }; }
 expect_picture() {
-  local what=$1
+  local what=$1 poll_interval=0.2
   shift
-  local deadline=$((SECONDS + timeout_seconds))
-  until picture_matches "$@"; do
-    [ -s "$work/status" ] && fail "the program ended with status $(cat "$work/status") before: $what"
-    [ $SECONDS -ge $deadline ] && fail "$what: $(cat "$work/compare")"
-    sleep 0.2
-  done
+  poll_program "$what" picture_seen "$@"
   echo "ok: $what ($(cat "$work/compare"))"
 }
 

@@ -5,7 +5,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/window_helpers.bash"
 
 start_xvfb
 for signal in TERM INT HUP; do
-  rm -f "$work/status" "$work/pid"
   start_program
   wait_window
   expect_picture "window up before SIG$signal"

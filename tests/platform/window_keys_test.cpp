@@ -1,3 +1,4 @@
+#include <SDL2/SDL_events.h>
 #include <gtest/gtest.h>
 
 #include <initializer_list>

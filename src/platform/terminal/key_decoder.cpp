@@ -5,19 +5,16 @@
 #include <algorithm>
 #include <optional>
 
+#include "console/keys.h"
 #include "graphics/pc_charset.h"
 
 namespace platform::terminal {
 
 namespace {
 
+using console::extended;
 using runtime::KeyCode;
-
-constexpr KeyCode extended(int scan) { return KeyCode{0, static_cast<std::uint8_t>(scan)}; }
-
-// Scan codes of the letter keys a..z, for Alt+letter.
-constexpr std::uint8_t letterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                         49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+namespace keys = console::keys;
 
 constexpr int shiftBit = TERMKEY_KEYMOD_SHIFT;
 constexpr int altBit = TERMKEY_KEYMOD_ALT;
@@ -30,28 +27,28 @@ std::optional<KeyCode> fromCharacter(long codePoint, int modifiers) {
   if (ctrl) {
     if (codePoint >= 'a' && codePoint <= 'z') {
       // Backspace on terminals that send ^H.
-      if (codePoint == 'h') return KeyCode{8, 14};
+      if (codePoint == 'h') return keys::Backspace;
       return KeyCode{static_cast<std::uint8_t>(codePoint - 'a' + 1), 0};
     }
     if (codePoint >= 'A' && codePoint <= 'Z') return KeyCode{static_cast<std::uint8_t>(codePoint - 'A' + 1), 0};
     switch (codePoint) {
-      case ' ': case '@': case '2': return extended(3);  // NUL
+      case ' ': case '@': case '2': return keys::Ctrl2;
       case '\\': return KeyCode{28, 0};
       case ']': return KeyCode{29, 0};
       case '^': return KeyCode{30, 0};
       case '_': return KeyCode{31, 0};
-      case '[': return KeyCode{27, 1};
+      case '[': return keys::Esc;
       default: return std::nullopt;
     }
   }
   if (alt) {
-    if (codePoint >= 'a' && codePoint <= 'z') return extended(letterScan[codePoint - 'a']);
-    if (codePoint >= 'A' && codePoint <= 'Z') return extended(letterScan[codePoint - 'A']);
-    if (codePoint >= '1' && codePoint <= '9') return extended(120 + static_cast<int>(codePoint - '1'));
+    if (codePoint >= 'a' && codePoint <= 'z') return keys::altLetter(static_cast<char>(codePoint));
+    if (codePoint >= 'A' && codePoint <= 'Z') return keys::altLetter(static_cast<char>(codePoint - 'A' + 'a'));
+    if (codePoint >= '1' && codePoint <= '9') return extended(keys::Alt1.scan + static_cast<int>(codePoint - '1'));
     switch (codePoint) {
-      case '0': return extended(129);
-      case '-': return extended(130);
-      case '=': return extended(131);
+      case '0': return keys::Alt0;
+      case '-': return keys::AltMinus;
+      case '=': return keys::AltEquals;
       default: return std::nullopt;
     }
   }
@@ -73,11 +70,11 @@ std::optional<KeyCode> fromFunctionKey(int number, int modifiers) {
   // A PC keyboard gives one modifier: Alt before Ctrl before Shift.
   int group = (modifiers & altBit) ? 3 : (modifiers & ctrlBit) ? 2 : (modifiers & shiftBit) ? 1 : 0;
   if (base <= 10) {
-    constexpr int firstScan[4] = {59, 84, 94, 104};
-    return extended(firstScan[group] + base - 1);
+    constexpr KeyCode first[4] = {keys::F1, keys::ShiftF1, keys::CtrlF1, keys::AltF1};
+    return extended(first[group].scan + base - 1);
   }
-  constexpr int f11Scan[4] = {133, 135, 137, 139};
-  return extended(f11Scan[group] + base - 11);
+  constexpr KeyCode f11[4] = {keys::F11, keys::ShiftF11, keys::CtrlF11, keys::AltF11};
+  return extended(f11[group].scan + base - 11);
 }
 
 std::optional<KeyCode> fromSymbol(TermKeySym sym, int modifiers) {
@@ -87,19 +84,19 @@ std::optional<KeyCode> fromSymbol(TermKeySym sym, int modifiers) {
     case TERMKEY_SYM_BACKSPACE:
     case TERMKEY_SYM_DEL:
       if (alt) return std::nullopt;
-      return KeyCode{8, 14};
+      return keys::Backspace;
     case TERMKEY_SYM_TAB:
       if (ctrl || alt) return std::nullopt;
-      return (modifiers & shiftBit) ? extended(15) : KeyCode{9, 15};
+      return (modifiers & shiftBit) ? keys::ShiftTab : keys::Tab;
     case TERMKEY_SYM_ENTER:
     case TERMKEY_SYM_KPENTER:
       if (alt) return std::nullopt;
-      return ctrl ? KeyCode{10, 28} : KeyCode{13, 28};
+      return ctrl ? keys::CtrlEnter : keys::Enter;
     case TERMKEY_SYM_ESCAPE:
       if (modifiers) return std::nullopt;
-      return KeyCode{27, 1};
+      return keys::Esc;
     case TERMKEY_SYM_SPACE:
-      if (ctrl) return extended(3);
+      if (ctrl) return keys::Ctrl2;
       if (alt) return std::nullopt;
       return KeyCode{' ', 0};
     default:
@@ -107,27 +104,25 @@ std::optional<KeyCode> fromSymbol(TermKeySym sym, int modifiers) {
   }
   if (alt) return std::nullopt;
   // Plain (or shifted) scan code, and the Ctrl one where the table has it.
-  int plain = 0, withCtrl = 0;
+  std::optional<KeyCode> plain, withCtrl;
   switch (sym) {
-    case TERMKEY_SYM_UP: plain = 72; break;
-    case TERMKEY_SYM_DOWN: plain = 80; break;
-    case TERMKEY_SYM_LEFT: plain = 75; withCtrl = 115; break;
-    case TERMKEY_SYM_RIGHT: plain = 77; withCtrl = 116; break;
+    case TERMKEY_SYM_UP: plain = keys::Up; break;
+    case TERMKEY_SYM_DOWN: plain = keys::Down; break;
+    case TERMKEY_SYM_LEFT: plain = keys::Left; withCtrl = keys::CtrlLeft; break;
+    case TERMKEY_SYM_RIGHT: plain = keys::Right; withCtrl = keys::CtrlRight; break;
     case TERMKEY_SYM_HOME:
     case TERMKEY_SYM_FIND:  // the VT220 keypad's name for the same key
-      plain = 71; withCtrl = 119; break;
+      plain = keys::Home; withCtrl = keys::CtrlHome; break;
     case TERMKEY_SYM_END:
     case TERMKEY_SYM_SELECT:
-      plain = 79; withCtrl = 117; break;
-    case TERMKEY_SYM_PAGEUP: plain = 73; withCtrl = 132; break;
-    case TERMKEY_SYM_PAGEDOWN: plain = 81; withCtrl = 118; break;
-    case TERMKEY_SYM_INSERT: plain = 82; break;
-    case TERMKEY_SYM_DELETE: plain = 83; break;
+      plain = keys::End; withCtrl = keys::CtrlEnd; break;
+    case TERMKEY_SYM_PAGEUP: plain = keys::PgUp; withCtrl = keys::CtrlPgUp; break;
+    case TERMKEY_SYM_PAGEDOWN: plain = keys::PgDn; withCtrl = keys::CtrlPgDn; break;
+    case TERMKEY_SYM_INSERT: plain = keys::Ins; break;
+    case TERMKEY_SYM_DELETE: plain = keys::Del; break;
     default: return std::nullopt;
   }
-  if (!ctrl) return extended(plain);
-  if (withCtrl) return extended(withCtrl);
-  return std::nullopt;
+  return ctrl ? withCtrl : plain;
 }
 
 std::optional<KeyCode> toKeyCode(const TermKeyKey& key, const CharacterSet& charset) {

@@ -1,20 +1,21 @@
 #include "key_translator.h"
 
+#include <SDL2/SDL_events.h>
+
 #include <array>
 #include <optional>
 
+#include "console/keys.h"
 #include "graphics/pc_charset.h"
 
 namespace platform::window {
 
 namespace {
 
+using console::extended;
+using console::keys::key;
 using runtime::KeyCode;
-
-constexpr KeyCode extended(int scan) { return KeyCode{0, static_cast<std::uint8_t>(scan)}; }
-constexpr KeyCode key(int character, int scan) {
-  return KeyCode{static_cast<std::uint8_t>(character), static_cast<std::uint8_t>(scan)};
-}
+namespace keys = console::keys;
 
 const std::array<std::uint8_t, SDL_NUM_SCANCODES>& scanTable() {
   static const auto table = [] {
@@ -56,16 +57,16 @@ const std::array<std::uint8_t, SDL_NUM_SCANCODES>& scanTable() {
     t[SDL_SCANCODE_RCTRL] = 29;
     t[SDL_SCANCODE_KP_DIVIDE] = 53;
     t[SDL_SCANCODE_RALT] = 56;
-    t[SDL_SCANCODE_HOME] = 71;
-    t[SDL_SCANCODE_UP] = 72;
-    t[SDL_SCANCODE_PAGEUP] = 73;
-    t[SDL_SCANCODE_LEFT] = 75;
-    t[SDL_SCANCODE_RIGHT] = 77;
-    t[SDL_SCANCODE_END] = 79;
-    t[SDL_SCANCODE_DOWN] = 80;
-    t[SDL_SCANCODE_PAGEDOWN] = 81;
-    t[SDL_SCANCODE_INSERT] = 82;
-    t[SDL_SCANCODE_DELETE] = 83;
+    t[SDL_SCANCODE_HOME] = keys::Home.scan;
+    t[SDL_SCANCODE_UP] = keys::Up.scan;
+    t[SDL_SCANCODE_PAGEUP] = keys::PgUp.scan;
+    t[SDL_SCANCODE_LEFT] = keys::Left.scan;
+    t[SDL_SCANCODE_RIGHT] = keys::Right.scan;
+    t[SDL_SCANCODE_END] = keys::End.scan;
+    t[SDL_SCANCODE_DOWN] = keys::Down.scan;
+    t[SDL_SCANCODE_PAGEDOWN] = keys::PgDn.scan;
+    t[SDL_SCANCODE_INSERT] = keys::Ins.scan;
+    t[SDL_SCANCODE_DELETE] = keys::Del.scan;
     return t;
   }();
   return table;
@@ -79,9 +80,9 @@ bool isFunction(SDL_Scancode s) {
 int functionNumber(SDL_Scancode s) { return s - SDL_SCANCODE_F1 + 1; }
 
 // F1..F10 from `first`, F11 and F12 from `elevenTwelve`.
-KeyCode functionKey(SDL_Scancode s, int first, int elevenTwelve) {
+KeyCode functionKey(SDL_Scancode s, KeyCode first, KeyCode elevenTwelve) {
   int n = functionNumber(s);
-  return extended(n <= 10 ? first + n - 1 : elevenTwelve + n - 11);
+  return extended(n <= 10 ? first.scan + n - 1 : elevenTwelve.scan + n - 11);
 }
 
 // The grey cursor block, and the keypad standing in for it.
@@ -125,14 +126,15 @@ bool givesText(SDL_Scancode s, bool numLockInEffect) {
 }
 
 std::optional<KeyCode> plainKey(SDL_Scancode s, bool shift) {
-  std::uint8_t scan = pcScanCode(s);
-  if (isFunction(s)) return shift ? functionKey(s, 84, 135) : functionKey(s, 59, 133);
+  if (isFunction(s)) {
+    return shift ? functionKey(s, keys::ShiftF1, keys::ShiftF11) : functionKey(s, keys::F1, keys::F11);
+  }
   if (auto block = cursorBlockKey(s)) return extended(pcScanCode(*block));
   switch (s) {
-    case SDL_SCANCODE_RETURN: case SDL_SCANCODE_KP_ENTER: return key(13, 28);
-    case SDL_SCANCODE_BACKSPACE: return key(8, scan);
-    case SDL_SCANCODE_TAB: return shift ? extended(15) : key(9, scan);
-    case SDL_SCANCODE_ESCAPE: return key(27, scan);
+    case SDL_SCANCODE_RETURN: case SDL_SCANCODE_KP_ENTER: return keys::Enter;
+    case SDL_SCANCODE_BACKSPACE: return keys::Backspace;
+    case SDL_SCANCODE_TAB: return shift ? keys::ShiftTab : keys::Tab;
+    case SDL_SCANCODE_ESCAPE: return keys::Esc;
     default: return std::nullopt;
   }
 }
@@ -142,37 +144,37 @@ std::optional<KeyCode> controlKey(SDL_Scancode s, SDL_Keycode sym) {
   // The letter as the layout has it.
   if (sym >= SDLK_a && sym <= SDLK_z) return key(sym - SDLK_a + 1, scan);
   if (isLetter(s)) return key(s - SDL_SCANCODE_A + 1, scan);
-  if (isFunction(s)) return functionKey(s, 94, 137);
+  if (isFunction(s)) return functionKey(s, keys::CtrlF1, keys::CtrlF11);
   if (auto block = cursorBlockKey(s)) {
     switch (*block) {
-      case SDL_SCANCODE_LEFT: return extended(115);
-      case SDL_SCANCODE_RIGHT: return extended(116);
-      case SDL_SCANCODE_END: return extended(117);
-      case SDL_SCANCODE_PAGEDOWN: return extended(118);
-      case SDL_SCANCODE_HOME: return extended(119);
-      case SDL_SCANCODE_PAGEUP: return extended(132);
-      case SDL_SCANCODE_UP: return extended(141);
-      case SDL_SCANCODE_DOWN: return extended(145);
-      case SDL_SCANCODE_INSERT: return extended(146);
-      case SDL_SCANCODE_DELETE: return extended(147);
+      case SDL_SCANCODE_LEFT: return keys::CtrlLeft;
+      case SDL_SCANCODE_RIGHT: return keys::CtrlRight;
+      case SDL_SCANCODE_END: return keys::CtrlEnd;
+      case SDL_SCANCODE_PAGEDOWN: return keys::CtrlPgDn;
+      case SDL_SCANCODE_HOME: return keys::CtrlHome;
+      case SDL_SCANCODE_PAGEUP: return keys::CtrlPgUp;
+      case SDL_SCANCODE_UP: return keys::CtrlUp;
+      case SDL_SCANCODE_DOWN: return keys::CtrlDown;
+      case SDL_SCANCODE_INSERT: return keys::CtrlIns;
+      case SDL_SCANCODE_DELETE: return keys::CtrlDel;
       default: return std::nullopt;
     }
   }
   switch (s) {
-    case SDL_SCANCODE_2: return extended(3);
+    case SDL_SCANCODE_2: return keys::Ctrl2;
     case SDL_SCANCODE_6: return key(30, scan);
     case SDL_SCANCODE_MINUS: return key(31, scan);
     case SDL_SCANCODE_LEFTBRACKET: return key(27, scan);
     case SDL_SCANCODE_RIGHTBRACKET: return key(29, scan);
     case SDL_SCANCODE_BACKSLASH: return key(28, scan);
-    case SDL_SCANCODE_RETURN: case SDL_SCANCODE_KP_ENTER: return key(10, 28);
+    case SDL_SCANCODE_RETURN: case SDL_SCANCODE_KP_ENTER: return keys::CtrlEnter;
     case SDL_SCANCODE_BACKSPACE: return key(127, scan);
     case SDL_SCANCODE_SPACE: return key(32, scan);
-    case SDL_SCANCODE_TAB: return extended(148);
+    case SDL_SCANCODE_TAB: return keys::CtrlTab;
     case SDL_SCANCODE_ESCAPE: return key(27, scan);
-    case SDL_SCANCODE_KP_5: return extended(143);
-    case SDL_SCANCODE_PAUSE: case SDL_SCANCODE_SCROLLLOCK: return extended(0);  // Ctrl+Break
-    case SDL_SCANCODE_PRINTSCREEN: return extended(114);
+    case SDL_SCANCODE_KP_5: return keys::CtrlKeypad5;
+    case SDL_SCANCODE_PAUSE: case SDL_SCANCODE_SCROLLLOCK: return keys::CtrlBreak;
+    case SDL_SCANCODE_PRINTSCREEN: return keys::CtrlPrtSc;
     default: return std::nullopt;
   }
 }
@@ -181,23 +183,23 @@ std::optional<KeyCode> altKey(SDL_Scancode s) {
   std::uint8_t scan = pcScanCode(s);
   // The key's position, whatever the layout prints on it.
   if (isLetter(s)) return extended(scan);
-  if (isDigitRow(s)) return extended(120 + (s - SDL_SCANCODE_1));
-  if (isFunction(s)) return functionKey(s, 104, 139);
+  if (isDigitRow(s)) return extended(keys::Alt1.scan + (s - SDL_SCANCODE_1));
+  if (isFunction(s)) return functionKey(s, keys::AltF1, keys::AltF11);
   switch (s) {
-    case SDL_SCANCODE_MINUS: return extended(130);
-    case SDL_SCANCODE_EQUALS: return extended(131);
-    case SDL_SCANCODE_HOME: return extended(151);
-    case SDL_SCANCODE_UP: return extended(152);
-    case SDL_SCANCODE_PAGEUP: return extended(153);
-    case SDL_SCANCODE_LEFT: return extended(155);
-    case SDL_SCANCODE_RIGHT: return extended(157);
-    case SDL_SCANCODE_END: return extended(159);
-    case SDL_SCANCODE_DOWN: return extended(160);
-    case SDL_SCANCODE_PAGEDOWN: return extended(161);
-    case SDL_SCANCODE_INSERT: return extended(162);
-    case SDL_SCANCODE_DELETE: return extended(163);
-    case SDL_SCANCODE_KP_DIVIDE: return extended(164);
-    case SDL_SCANCODE_KP_ENTER: return extended(166);
+    case SDL_SCANCODE_MINUS: return keys::AltMinus;
+    case SDL_SCANCODE_EQUALS: return keys::AltEquals;
+    case SDL_SCANCODE_HOME: return keys::AltHome;
+    case SDL_SCANCODE_UP: return keys::AltUp;
+    case SDL_SCANCODE_PAGEUP: return keys::AltPgUp;
+    case SDL_SCANCODE_LEFT: return keys::AltLeft;
+    case SDL_SCANCODE_RIGHT: return keys::AltRight;
+    case SDL_SCANCODE_END: return keys::AltEnd;
+    case SDL_SCANCODE_DOWN: return keys::AltDown;
+    case SDL_SCANCODE_PAGEDOWN: return keys::AltPgDn;
+    case SDL_SCANCODE_INSERT: return keys::AltIns;
+    case SDL_SCANCODE_DELETE: return keys::AltDel;
+    case SDL_SCANCODE_KP_DIVIDE: return keys::AltKeypadSlash;
+    case SDL_SCANCODE_KP_ENTER: return keys::AltKeypadEnter;
     case SDL_SCANCODE_SPACE: return key(32, scan);
     case SDL_SCANCODE_BACKSPACE: case SDL_SCANCODE_ESCAPE: case SDL_SCANCODE_LEFTBRACKET:
     case SDL_SCANCODE_RIGHTBRACKET: case SDL_SCANCODE_SEMICOLON: case SDL_SCANCODE_APOSTROPHE:
@@ -205,7 +207,7 @@ std::optional<KeyCode> altKey(SDL_Scancode s) {
     case SDL_SCANCODE_SLASH: case SDL_SCANCODE_KP_MULTIPLY: case SDL_SCANCODE_KP_MINUS:
     case SDL_SCANCODE_KP_PLUS:
       return extended(scan);
-    case SDL_SCANCODE_TAB: return extended(165);
+    case SDL_SCANCODE_TAB: return keys::AltTab;
     default: return std::nullopt;
   }
 }
@@ -228,7 +230,7 @@ char32_t nextCodePoint(const unsigned char*& p) {
 
 }  // namespace
 
-std::uint8_t pcScanCode(SDL_Scancode scancode) {
+std::uint8_t pcScanCode(int scancode) {
   if (scancode < 0 || scancode >= SDL_NUM_SCANCODES) return 0;
   return scanTable()[scancode];
 }

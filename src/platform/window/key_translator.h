@@ -4,17 +4,21 @@
 // a held key repeats at the old keyboard's rate.
 #pragma once
 
-#include <SDL2/SDL_events.h>
-
 #include <cstdint>
 #include <vector>
 
 #include "runtime/machine.h"
 
+// SDL's event types, declared only: code that includes this header need
+// not see SDL.
+union SDL_Event;
+struct SDL_KeyboardEvent;
+
 namespace platform::window {
 
-// The PC scan code (set 1) of a key position; 0 when the PC had none.
-std::uint8_t pcScanCode(SDL_Scancode scancode);
+// The PC scan code (set 1) of a key position, an SDL_Scancode; 0 when the
+// PC had none.
+std::uint8_t pcScanCode(int scancode);
 
 class KeyTranslator {
  public:
@@ -46,7 +50,7 @@ class KeyTranslator {
   // The latest key press expects its character from a text event.
   bool textOfKeyPress_ = false;
   // The key press that text is expected for.
-  SDL_Scancode lastScancode_ = SDL_SCANCODE_UNKNOWN;
+  int lastScancode_ = 0;  // SDL_SCANCODE_UNKNOWN
   std::uint32_t lastPressMs_ = 0;
   // Right Alt is AltGr on many layouts: its code waits to see whether the
   // key gives a character of its own or the plain one.
@@ -58,7 +62,7 @@ class KeyTranslator {
   int altValue_ = 0;
   // Typematic repeat.
   bool held_ = false;
-  SDL_Scancode heldScancode_ = SDL_SCANCODE_UNKNOWN;
+  int heldScancode_ = 0;
   runtime::KeyCode heldCode_{};
   std::uint32_t nextRepeatMs_ = 0;
 };
