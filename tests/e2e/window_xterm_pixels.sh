@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The terminal front end in xterm as a VT340 (sixel graphics) under Xvfb:
 # the dialogue typed with xdotool, the figure's image compared pixel by
-# pixel with the model's picture at the scale used, and the terminal left
-# with no image after E and after a signal.
+# pixel with the model's picture at the scale used (also after a resize),
+# and the terminal left with no image after E and after a signal.
 source "$(dirname "${BASH_SOURCE[0]}")/window_helpers.bash"
 command -v xterm >/dev/null || fail "xterm is not installed"
 
@@ -87,6 +87,11 @@ type_text u
 expect_image "the figure as a sixel image at ultrafast speed" "${steps[@]}"
 type_text m
 expect_image "the figure at medium speed" "${steps[@]}" text:m idle:2000
+# Smaller: the image at the next multiple down, and nothing left of the
+# larger one.
+columns=90 rows=40
+xdotool windowsize "$window" $((90 * ${cell%x*})) $((40 * ${cell#*x}))
+expect_image "resized to ${columns}x${rows} cells" "${steps[@]}" text:m idle:2000
 type_text e
 [ "$(wait_status)" = 0 ] || fail "exit status $(cat "$work/status") after E"
 expect_no_image "no image left after E"

@@ -288,7 +288,24 @@ int compareTerminal(const std::string& shotPath, int columns, int rows, int cell
       bestImage = std::move(expected);
     }
   }
+  // Around the image, above the status rows, the background alone: no
+  // image left from before a resize.
+  const terminal::Rgb8 background = terminal::imagePalette(*snapshot)[0];
+  long strays = 0;
+  for (int y = 0; y < std::min(layout.statusRow * cellHeight, shot.height); ++y)
+    for (int x = 0; x < std::min(columns * cellWidth, shot.width); ++x) {
+      if (x >= left && x < left + layout.width && y >= top && y < top + layout.height) continue;
+      Argb got = shot.pixels[static_cast<std::size_t>(y * shot.width + x)];
+      auto near = [](int a, int b) { return a - b <= 2 && b - a <= 2; };
+      if (!near(got >> 16 & 0xFF, background.red) || !near(got >> 8 & 0xFF, background.green) ||
+          !near(got & 0xFF, background.blue))
+        ++strays;
+    }
   if (!savePath.empty()) writePpm(savePath, bestImage);
+  if (strays > 0) {
+    std::cout << "window_reference: " << strays << " pixels around the image are not the background\n";
+    return 1;
+  }
   if (best == 0) {
     std::cout << "window_reference: all " << bestImage.pixels.size() << " pixels of the " << layout.width << 'x'
               << layout.height << " image at (" << left << ", " << top << ") match, " << bestFigure
