@@ -173,7 +173,7 @@ TEST(KittyImage, ChunksDecodeToThePixelsAndTheirColours) {
   std::vector<std::uint8_t> image;
   scaleImage(*snapshot, layout, image);
   ImagePalette palette = imagePalette(*snapshot);
-  std::string kitty = encodeKitty(image, layout.width, layout.height, palette);
+  std::string kitty = encodeKitty(image, layout.width, layout.height, palette, 2, 1);
 
   // Escape sequences of at most 4096 bytes of payload; the first says what
   // the image is, every one but the last that more follow.
@@ -182,6 +182,11 @@ TEST(KittyImage, ChunksDecodeToThePixelsAndTheirColours) {
   std::size_t at = 0;
   while (at < kitty.size()) {
     ASSERT_EQ(kitty.compare(at, 3, "\x1b_G"), 0) << at;
+    // The image it replaces goes once the new one is there.
+    if (kitty.compare(at, 11, "\x1b_Ga=d,d=I,") == 0) {
+      EXPECT_EQ(kitty.substr(at), "\x1b_Ga=d,d=I,i=1,q=2\x1b\\");
+      break;
+    }
     std::size_t end = kitty.find("\x1b\\", at);
     ASSERT_NE(end, std::string::npos);
     std::string body = kitty.substr(at + 3, end - at - 3);
@@ -193,7 +198,7 @@ TEST(KittyImage, ChunksDecodeToThePixelsAndTheirColours) {
     at = end + 2;
   }
   ASSERT_GE(controls.size(), 2u);
-  EXPECT_EQ(controls.front(), "a=T,f=24,o=z,s=320,v=202,i=1,p=1,C=1,q=2,m=1");
+  EXPECT_EQ(controls.front(), "a=T,f=24,o=z,s=320,v=202,i=2,p=1,C=1,q=2,m=1");
   for (std::size_t i = 1; i + 1 < controls.size(); ++i) EXPECT_EQ(controls[i], "m=1");
   EXPECT_EQ(controls.back(), "m=0");
 

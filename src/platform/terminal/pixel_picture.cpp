@@ -141,7 +141,7 @@ std::string encodeSixel(const std::vector<std::uint8_t>& indices, int imageWidth
 }
 
 std::string encodeKitty(const std::vector<std::uint8_t>& indices, int imageWidth, int imageHeight,
-                        const ImagePalette& palette) {
+                        const ImagePalette& palette, int id, int replacedId) {
   std::vector<unsigned char> rgb(indices.size() * 3);
   for (std::size_t i = 0; i < indices.size(); ++i) {
     const Rgb8& c = palette[indices[i]];
@@ -158,13 +158,17 @@ std::string encodeKitty(const std::vector<std::uint8_t>& indices, int imageWidth
   constexpr std::size_t chunk = 4096;
   std::string out;
   char head[128];
-  std::snprintf(head, sizeof head, "\x1b_Ga=T,f=24,o=z,s=%d,v=%d,i=1,p=1,C=1,q=2,m=%d;", imageWidth, imageHeight,
-                data.size() > chunk ? 1 : 0);
+  std::snprintf(head, sizeof head, "\x1b_Ga=T,f=24,o=z,s=%d,v=%d,i=%d,p=1,C=1,q=2,m=%d;", imageWidth, imageHeight,
+                id, data.size() > chunk ? 1 : 0);
   out += head;
   for (std::size_t at = 0; at < data.size(); at += chunk) {
     if (at > 0) out += at + chunk < data.size() ? "\x1b_Gm=1;" : "\x1b_Gm=0;";
     out.append(data, at, chunk);
     out += "\x1b\\";
+  }
+  if (replacedId > 0) {
+    std::snprintf(head, sizeof head, "\x1b_Ga=d,d=I,i=%d,q=2\x1b\\", replacedId);
+    out += head;
   }
   return out;
 }

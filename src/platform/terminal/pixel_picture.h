@@ -53,9 +53,11 @@ ImagePalette imagePalette(const graphics::DisplaySnapshot& snapshot);
 std::string encodeSixel(const std::vector<std::uint8_t>& indices, int width, int height, const ImagePalette& palette);
 
 // A kitty graphics image: 24-bit pixels, zlib-compressed, base64 in
-// chunks, put at the cursor's cell without moving the cursor; replaces the
-// image shown before.
-std::string encodeKitty(const std::vector<std::uint8_t>& indices, int width, int height, const ImagePalette& palette);
+// chunks, put at the cursor's cell without moving the cursor. Images take
+// turns between two ids, so that the new one is shown before the one it
+// replaces is deleted (and its data freed): no blank frame between them.
+std::string encodeKitty(const std::vector<std::uint8_t>& indices, int width, int height, const ImagePalette& palette,
+                        int id, int replacedId = 0);
 // Deletes every image of ours.
 inline constexpr const char* kittyDeleteAll = "\x1b_Ga=d,d=A,q=2\x1b\\";
 

@@ -182,6 +182,7 @@ class TerminalFrontEnd final : public FrontEnd {
   bool drawDue(std::chrono::steady_clock::time_point now) const;
   void draw(std::chrono::steady_clock::time_point now);
   void send(std::string_view bytes);
+  std::string encodeKittyImage(const terminal::ImagePalette& palette);
   void flushOutput();
   void soundBells();
   // false when the terminal has gone
@@ -207,6 +208,7 @@ class TerminalFrontEnd final : public FrontEnd {
   std::vector<std::uint8_t> sentPixels_;
   terminal::ImagePalette sentPalette_{};
   std::vector<std::uint8_t> scaled_;
+  int kittyId_ = 0;  // of the kitty image on the screen
   std::chrono::steady_clock::time_point lastImage_{};
   std::unique_ptr<graphics::DisplaySnapshot> snapshot_;
   std::optional<CellGrid> shown_;
@@ -344,20 +346,27 @@ void TerminalFrontEnd::draw(std::chrono::steady_clock::time_point now) {
       imagePending_ = true;
     } else if (changed) {
       terminal::scaleImage(*snapshot_, layout, scaled_);
+      imageLayout_ = layout;
       char move[32];
       std::snprintf(move, sizeof move, "\x1b[%d;%dH", layout.row + 1, layout.column + 1);
       bytes += move;
       bytes += graphics_ == GraphicsKind::Sixel
                    ? terminal::encodeSixel(scaled_, layout.width, layout.height, palette)
-                   : terminal::encodeKitty(scaled_, layout.width, layout.height, palette);
+                   : encodeKittyImage(palette);
       sentPixels_.assign(snapshot_->pixels.begin(), pixelsEnd);
       sentPalette_ = palette;
-      imageLayout_ = layout;
       imageOnScreen_ = true;
       lastImage_ = now;
     }
   }
   send(bytes);
+}
+
+std::string TerminalFrontEnd::encodeKittyImage(const terminal::ImagePalette& palette) {
+  // After a whole redraw every image is gone already.
+  int replaced = imageOnScreen_ ? kittyId_ : 0;
+  kittyId_ = kittyId_ == 1 ? 2 : 1;
+  return terminal::encodeKitty(scaled_, imageLayout_.width, imageLayout_.height, palette, kittyId_, replaced);
 }
 
 void TerminalFrontEnd::send(std::string_view bytes) {
