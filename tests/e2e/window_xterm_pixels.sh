@@ -83,10 +83,11 @@ type_text "1.5"; press Return
 type_text "90"; press Return
 type_text "s32767"; press Return
 press space
+# At medium speed the figure grows over a second or two, sent as bands of
+# the rows that changed, drawn over the image before them.
+expect_image "the figure drawn at medium speed, band by band" "${steps[@]}"
 type_text u
-expect_image "the figure as a sixel image at ultrafast speed" "${steps[@]}"
-type_text m
-expect_image "the figure at medium speed" "${steps[@]}" text:m idle:2000
+expect_image "the figure at ultrafast speed" "${steps[@]}"
 # Smaller: the image at the next multiple down, and nothing left of the
 # larger one.
 columns=90 rows=40

@@ -183,6 +183,7 @@ class TerminalFrontEnd final : public FrontEnd {
   void draw(std::chrono::steady_clock::time_point now);
   void send(std::string_view bytes);
   std::string encodeKittyImage(const terminal::ImagePalette& palette);
+  void changedCellRows(const terminal::ImageLayout& layout, int& firstRow, int& endRow) const;
   void flushOutput();
   void soundBells();
   // false when the terminal has gone
@@ -346,13 +347,23 @@ void TerminalFrontEnd::draw(std::chrono::steady_clock::time_point now) {
       imagePending_ = true;
     } else if (changed) {
       terminal::scaleImage(*snapshot_, layout, scaled_);
+      // A sixel image is drawn over what is there: where only some rows
+      // changed, the band of cell rows that holds them is enough.
+      int firstRow = 0, endRow = layout.rows;
+      if (graphics_ == GraphicsKind::Sixel && imageOnScreen_ && palette == sentPalette_)
+        changedCellRows(layout, firstRow, endRow);
       imageLayout_ = layout;
       char move[32];
-      std::snprintf(move, sizeof move, "\x1b[%d;%dH", layout.row + 1, layout.column + 1);
+      std::snprintf(move, sizeof move, "\x1b[%d;%dH", layout.row + firstRow + 1, layout.column + 1);
       bytes += move;
-      bytes += graphics_ == GraphicsKind::Sixel
-                   ? terminal::encodeSixel(scaled_, layout.width, layout.height, palette)
-                   : encodeKittyImage(palette);
+      if (graphics_ == GraphicsKind::Sixel) {
+        int top = firstRow * cellHeight_, bottom = std::min(endRow * cellHeight_, layout.height);
+        std::vector<std::uint8_t> band(scaled_.begin() + static_cast<std::ptrdiff_t>(top) * layout.width,
+                                       scaled_.begin() + static_cast<std::ptrdiff_t>(bottom) * layout.width);
+        bytes += terminal::encodeSixel(band, layout.width, bottom - top, palette);
+      } else {
+        bytes += encodeKittyImage(palette);
+      }
       sentPixels_.assign(snapshot_->pixels.begin(), pixelsEnd);
       sentPalette_ = palette;
       imageOnScreen_ = true;
@@ -360,6 +371,25 @@ void TerminalFrontEnd::draw(std::chrono::steady_clock::time_point now) {
     }
   }
   send(bytes);
+}
+
+// The cell rows of the image whose pixels differ from the image sent.
+void TerminalFrontEnd::changedCellRows(const terminal::ImageLayout& layout, int& firstRow, int& endRow) const {
+  constexpr int width = graphics::pixelWidth;
+  int first = -1, last = -1;
+  for (int y = 0; y < terminal::imageSourceRows; ++y) {
+    auto row = snapshot_->pixels.begin() + y * width;
+    if (std::equal(row, row + width, sentPixels_.begin() + y * width)) continue;
+    if (first < 0) first = y;
+    last = y;
+  }
+  if (first < 0) return;
+  // Source row y covers image rows from ceil(y * 240k / 200).
+  const int fullHeight = 240 * layout.multiple;
+  int top = (first * fullHeight + graphics::pixelHeight - 1) / graphics::pixelHeight;
+  int bottom = std::min(((last + 1) * fullHeight + graphics::pixelHeight - 1) / graphics::pixelHeight, layout.height);
+  firstRow = top / cellHeight_;
+  endRow = (bottom + cellHeight_ - 1) / cellHeight_;
 }
 
 std::string TerminalFrontEnd::encodeKittyImage(const terminal::ImagePalette& palette) {
