@@ -20,4 +20,5 @@ ensure_packages() {
     "${missing[@]}" >&2
 }
 
-build_packages=(cmake ninja-build g++ pkg-config libtermkey-dev libncurses-dev libsdl2-dev libpng-dev console-setup-linux gzip)
+build_packages=(cmake ninja-build g++ pkg-config libtermkey-dev libncurses-dev libsdl2-dev libpng-dev console-setup-linux gzip
+  libsixel-dev zlib1g-dev)

@@ -1,14 +1,22 @@
 #include "front_end.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
+#include "platform/terminal/terminal_input.h"
 #include "runtime/machine.h"
 
 namespace platform {
 
 int runWithFrontEnd(void (*program)(), FrontEndChoice choice) {
   runtime::os::detectStandardStreams();
+  std::string badGraphics;
+  terminal::parseGraphicsOverride(std::getenv("LISSAJOUS_GRAPHICS"), &badGraphics);
+  if (!badGraphics.empty()) {
+    std::fprintf(stderr, "lissajous: %s\n", badGraphics.c_str());
+    return 2;
+  }
   std::unique_ptr<FrontEnd> frontEnd = openChosenFrontEnd(choice);
   if (choice != FrontEndChoice::Automatic && !frontEnd) return 2;
   std::string whyNotTerminal;

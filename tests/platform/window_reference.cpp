@@ -5,6 +5,12 @@
 //
 //   window_reference compare SHOT.ppm [--save EXPECTED.ppm] STEP...
 //   window_reference colours SHOT.ppm
+//   window_reference terminal SHOT.ppm --cells COLUMNSxROWS --cell WIDTHxHEIGHT [--save EXPECTED.ppm] STEP...
+//
+// `terminal` compares the image that the terminal front end shows in a
+// terminal of that many cells of that size (the screenshot of its whole
+// text area, no border) with the model's picture at the same scale. Sixel
+// colours are percentages, so a channel may be off by up to 2.
 //
 // A STEP is text:CHARACTERS, enter, space, key:CHARACTER,SCAN (one key code)
 // or idle:N (N more empty polls of the keyboard before the next step). The screenshot is a binary PPM of the
@@ -25,6 +31,7 @@
 #include "figure/figure.h"
 #include "graphics/display_adapter.h"
 #include "graphics/screen.h"
+#include "platform/terminal/pixel_picture.h"
 #include "platform/window/picture.h"
 #include "runtime/machine.h"
 #include "runtime/program_end.h"
@@ -225,6 +232,94 @@ int compare(const std::string& shotPath, const std::string& savePath, const std:
   return 1;
 }
 
+int compareTerminal(const std::string& shotPath, int columns, int rows, int cellWidth, int cellHeight,
+                    const std::string& savePath, const std::vector<std::string>& steps) {
+  Image shot;
+  if (!readPpm(shotPath, shot)) {
+    std::cerr << "window_reference: cannot read " << shotPath << '\n';
+    return 2;
+  }
+  if (!runSteps(steps)) return 2;
+  auto snapshot = std::make_unique<graphics::DisplaySnapshot>();
+  graphics::display().snapshot(*snapshot);
+  namespace terminal = platform::terminal;
+  terminal::ImageLayout layout = terminal::imageLayout({columns, rows}, cellWidth, cellHeight);
+  if (!layout.fits || snapshot->biosMode != graphics::biosGraphics256) {
+    std::cout << "window_reference: no image in that terminal\n";
+    return 1;
+  }
+  const int left = layout.column * cellWidth, top = layout.row * cellHeight;
+  if (left + layout.width > shot.width || top + layout.height > shot.height) {
+    std::cout << "window_reference: the screenshot (" << shot.width << 'x' << shot.height << ") is too small\n";
+    return 1;
+  }
+  long best = -1, bestFigure = 0;
+  int bestX = -1, bestY = -1;
+  Image bestImage;
+  for (int colour = 16; colour <= 33; ++colour) {
+    auto variant = std::make_unique<graphics::DisplaySnapshot>(*snapshot);
+    for (auto& p : variant->pixels)
+      if (p >= 16 && p <= 33) p = static_cast<std::uint8_t>(colour);
+    std::vector<std::uint8_t> indices;
+    terminal::scaleImage(*variant, layout, indices);
+    terminal::ImagePalette palette = terminal::imagePalette(*variant);
+    Image expected;
+    expected.width = layout.width;
+    expected.height = layout.height;
+    long differences = 0, figure = 0;
+    int firstX = -1, firstY = -1;
+    for (int y = 0; y < layout.height; ++y)
+      for (int x = 0; x < layout.width; ++x) {
+        std::uint8_t index = indices[static_cast<std::size_t>(y * layout.width + x)];
+        terminal::Rgb8 want = palette[index];
+        expected.pixels.push_back(platform::window::argb(want.red, want.green, want.blue));
+        if (index != 0) ++figure;
+        Argb got = shot.pixels[static_cast<std::size_t>((top + y) * shot.width + left + x)];
+        auto near = [](int a, int b) { return a - b <= 2 && b - a <= 2; };
+        if (near(got >> 16 & 0xFF, want.red) && near(got >> 8 & 0xFF, want.green) && near(got & 0xFF, want.blue))
+          continue;
+        if (differences++ == 0) {
+          firstX = x;
+          firstY = y;
+        }
+      }
+    if (best < 0 || differences < best) {
+      best = differences;
+      bestFigure = figure;
+      bestX = firstX;
+      bestY = firstY;
+      bestImage = std::move(expected);
+    }
+  }
+  // Around the image, above the status rows, the background alone: no
+  // image left from before a resize.
+  const terminal::Rgb8 background = terminal::imagePalette(*snapshot)[0];
+  long strays = 0;
+  for (int y = 0; y < std::min(layout.statusRow * cellHeight, shot.height); ++y)
+    for (int x = 0; x < std::min(columns * cellWidth, shot.width); ++x) {
+      if (x >= left && x < left + layout.width && y >= top && y < top + layout.height) continue;
+      Argb got = shot.pixels[static_cast<std::size_t>(y * shot.width + x)];
+      auto near = [](int a, int b) { return a - b <= 2 && b - a <= 2; };
+      if (!near(got >> 16 & 0xFF, background.red) || !near(got >> 8 & 0xFF, background.green) ||
+          !near(got & 0xFF, background.blue))
+        ++strays;
+    }
+  if (!savePath.empty()) writePpm(savePath, bestImage);
+  if (strays > 0) {
+    std::cout << "window_reference: " << strays << " pixels around the image are not the background\n";
+    return 1;
+  }
+  if (best == 0) {
+    std::cout << "window_reference: all " << bestImage.pixels.size() << " pixels of the " << layout.width << 'x'
+              << layout.height << " image at (" << left << ", " << top << ") match, " << bestFigure
+              << " of them the figure's\n";
+    return 0;
+  }
+  std::cout << "window_reference: " << best << " of " << bestImage.pixels.size() << " image pixels differ, first at ("
+            << bestX << ", " << bestY << ") of the image at (" << left << ", " << top << ")\n";
+  return 1;
+}
+
 int colours(const std::string& shotPath) {
   Image shot;
   if (!readPpm(shotPath, shot)) {
@@ -253,7 +348,24 @@ int main(int argc, char** argv) {
     }
     return compare(args[1], save, std::vector<std::string>(args.begin() + static_cast<long>(next), args.end()));
   }
+  if (args.size() >= 6 && args[0] == "terminal" && args[2] == "--cells" && args[4] == "--cell") {
+    int columns = 0, rows = 0, cellWidth = 0, cellHeight = 0;
+    if (std::sscanf(args[3].c_str(), "%dx%d", &columns, &rows) != 2 ||
+        std::sscanf(args[5].c_str(), "%dx%d", &cellWidth, &cellHeight) != 2) {
+      std::cerr << "window_reference: bad size\n";
+      return 2;
+    }
+    std::string save;
+    std::size_t next = 6;
+    if (args.size() >= 8 && args[6] == "--save") {
+      save = args[7];
+      next = 8;
+    }
+    return compareTerminal(args[1], columns, rows, cellWidth, cellHeight, save,
+                           std::vector<std::string>(args.begin() + static_cast<long>(next), args.end()));
+  }
   std::cerr << "usage: window_reference compare SHOT.ppm [--save EXPECTED.ppm] STEP...\n"
-               "       window_reference colours SHOT.ppm\n";
+               "       window_reference colours SHOT.ppm\n"
+               "       window_reference terminal SHOT.ppm --cells CxR --cell WxH [--save EXPECTED.ppm] STEP...\n";
   return 2;
 }

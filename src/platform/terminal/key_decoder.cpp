@@ -161,6 +161,16 @@ void KeyDecoder::drain(std::vector<KeyCode>& out, bool force) {
     TermKeyKey key{};
     TermKeyResult result = force ? termkey_getkey_force(keys_, &key) : termkey_getkey(keys_, &key);
     if (result == TERMKEY_RES_KEY) {
+      if (key.type == TERMKEY_TYPE_UNKNOWN_CSI) {
+        long arguments[16];
+        std::size_t count = 16;
+        ControlSequence sequence;
+        if (termkey_interpret_csi(keys_, &key, arguments, &count, &sequence.command) == TERMKEY_RES_KEY) {
+          sequence.arguments.assign(arguments, arguments + count);
+          sequences_.push_back(std::move(sequence));
+        }
+        continue;
+      }
       if (auto code = toKeyCode(key, charset_)) out.push_back(*code);
       continue;
     }
@@ -184,6 +194,12 @@ std::vector<KeyCode> KeyDecoder::feed(std::string_view bytes) {
     bytes.remove_prefix(taken);
     drain(out, false);
   }
+  return out;
+}
+
+std::vector<KeyDecoder::ControlSequence> KeyDecoder::takeControlSequences() {
+  std::vector<ControlSequence> out;
+  out.swap(sequences_);
   return out;
 }
 

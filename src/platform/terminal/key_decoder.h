@@ -36,11 +36,20 @@ class KeyDecoder {
   int waitMilliseconds() const;
   std::vector<runtime::KeyCode> flushPending();
 
+  // Control sequences that are no key (the terminal's answers to queries),
+  // in the order they came, since the last call.
+  struct ControlSequence {
+    unsigned long command = 0;  // final byte | leading byte << 8 | intermediate << 16
+    std::vector<long> arguments;
+  };
+  std::vector<ControlSequence> takeControlSequences();
+
  private:
   void drain(std::vector<runtime::KeyCode>& out, bool force);
   TermKey* keys_ = nullptr;
   const CharacterSet& charset_;
   bool pending_ = false;
+  std::vector<ControlSequence> sequences_;
 };
 
 }  // namespace platform::terminal

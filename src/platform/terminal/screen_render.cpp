@@ -373,9 +373,10 @@ PictureLayout pictureLayout(TerminalSize size, const CharacterSet& charset) {
 }
 
 CellGrid renderDisplay(const DisplaySnapshot& snapshot, TerminalSize size, ColorDepth depth,
-                       const CharacterSet& charset) {
+                       const CharacterSet& charset, bool blocks) {
   CellGrid grid(std::max(size.columns, 0), std::max(size.rows, 0), depth);
   PictureLayout layout = pictureLayout(size, charset);
+  if (blocks && layout.kind != PictureKind::TooSmall) layout.kind = PictureKind::Blocks;
   if (layout.kind == PictureKind::TooSmall) {
     renderNotice(size, grid);
   } else if (snapshot.biosMode == graphics::biosGraphics256) {

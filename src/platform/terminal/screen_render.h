@@ -19,6 +19,7 @@ ColorDepth detectColorDepth(const char* term, const char* colorTerm);
 
 struct Rgb8 {
   std::uint8_t red = 0, green = 0, blue = 0;
+  friend bool operator==(const Rgb8&, const Rgb8&) = default;
 };
 
 // A colour as the terminal is told it: 0xRRGGBB for TrueColor, an index of
@@ -78,9 +79,9 @@ PictureLayout pictureLayout(TerminalSize size, const CharacterSet& charset);
 
 // The grid for one snapshot, with only characters the set can show (others
 // become '?'). A terminal smaller than smallestTerminal gets a notice
-// instead.
+// instead. `blocks` draws the picture in coloured blanks in any set.
 CellGrid renderDisplay(const graphics::DisplaySnapshot& snapshot, TerminalSize size, ColorDepth depth,
-                       const CharacterSet& charset = CharacterSet::utf8());
+                       const CharacterSet& charset = CharacterSet::utf8(), bool blocks = false);
 
 // The bytes that change the terminal from `shown` to `next`, inside the
 // synchronized-output bracket; empty when nothing changed. Without `shown`

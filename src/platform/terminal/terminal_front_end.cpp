@@ -24,9 +24,10 @@
 
 #include "graphics/display_adapter.h"
 #include "platform/front_end.h"
-#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/pixel_picture.h"
 #include "platform/terminal/screen_render.h"
 #include "platform/terminal/terminal_capabilities.h"
+#include "platform/terminal/terminal_input.h"
 #include "runtime/machine.h"
 
 namespace platform {
@@ -36,7 +37,8 @@ namespace {
 using namespace std::chrono_literals;
 using terminal::CellGrid;
 using terminal::ColorDepth;
-using terminal::KeyDecoder;
+using terminal::GraphicsKind;
+using terminal::InputReader;
 using terminal::TerminalSize;
 
 // Alternate screen, no autowrap (the last cell must not scroll), cursor off.
@@ -45,11 +47,19 @@ constexpr std::string_view enterSequence = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\
 constexpr std::string_view leaveSequence = "\x1b[?2026l\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
 
 constexpr auto frameInterval = 16ms;
+// Images are large: at most about 30 a second.
+constexpr auto imageInterval = 33ms;
 constexpr auto endWait = 1000ms;
+// How long the terminal's answers to the queries at start are awaited.
+constexpr auto answerWait = 100ms;
+// A cell size to go by where the terminal tells none and images were asked for.
+constexpr int assumedCellWidth = 8, assumedCellHeight = 16;
 
 // Shared with the signal handlers, so plain data only.
 volatile sig_atomic_t ttyDescriptor = -1;
 volatile sig_atomic_t terminalTaken = 0;
+// Set once images may be on the screen: 1 sixel, 2 kitty.
+volatile sig_atomic_t imageProtocol = 0;
 termios savedModes{};
 int wakePipe[2] = {-1, -1};
 
@@ -69,6 +79,14 @@ void writeAll(int fd, const char* data, std::size_t size) {
 void giveTerminalBack() {
   int fd = ttyDescriptor;
   if (fd < 0 || !terminalTaken) return;
+  if (imageProtocol) {
+    // Ends an image cut off on its way, then leaves none behind.
+    constexpr std::string_view endString = "\x1b\\";
+    writeAll(fd, endString.data(), endString.size());
+    if (imageProtocol == 2) writeAll(fd, terminal::kittyDeleteAll, std::strlen(terminal::kittyDeleteAll));
+    constexpr std::string_view clear = "\x1b[0m\x1b[2J";
+    writeAll(fd, clear.data(), clear.size());
+  }
   writeAll(fd, leaveSequence.data(), leaveSequence.size());
   tcsetattr(fd, TCSANOW, &savedModes);
   terminalTaken = 0;
@@ -131,11 +149,14 @@ void stopAsJob() {
 
 class TerminalFrontEnd final : public FrontEnd {
  public:
-  TerminalFrontEnd(int fd, const char* term, ColorDepth depth, terminal::CharacterSet charset)
+  TerminalFrontEnd(int fd, int outputFd, const char* term, ColorDepth depth, terminal::CharacterSet charset,
+                   std::optional<terminal::GraphicsOverride> graphics)
       : fd_(fd),
+        outputFd_(outputFd),
         charset_(std::move(charset)),
-        decoder_(term, charset_),
+        reader_(term, charset_),
         depth_(depth),
+        override_(graphics),
         snapshot_(std::make_unique<graphics::DisplaySnapshot>()) {}
   // Ended by a signal: the process ends by it here, once the terminal is
   // back and the program's last words are on standard error.
@@ -151,9 +172,19 @@ class TerminalFrontEnd final : public FrontEnd {
 
  private:
   bool takeTerminal();
-  void releaseTerminal() { giveTerminalBack(); }
-  TerminalSize querySize() const;
-  void draw();
+  void releaseTerminal() {
+    // The rest of a frame on its way is dropped: the terminal is left.
+    output_.clear();
+    giveTerminalBack();
+  }
+  TerminalSize querySize();
+  void askTerminal();
+  bool drawDue(std::chrono::steady_clock::time_point now) const;
+  void draw(std::chrono::steady_clock::time_point now);
+  void send(std::string_view bytes);
+  std::string encodeKittyImage(const terminal::ImagePalette& palette);
+  void changedCellRows(const terminal::ImageLayout& layout, int& firstRow, int& endRow) const;
+  void flushOutput();
   void soundBells();
   // false when the terminal has gone
   bool readInput();
@@ -163,9 +194,23 @@ class TerminalFrontEnd final : public FrontEnd {
   void endBySignal(int number, const std::atomic<bool>& programDone);
 
   int fd_;
-  terminal::CharacterSet charset_;  // before decoder_, which reads with it
-  KeyDecoder decoder_;
+  int outputFd_;  // the same terminal, not blocking: -1 when fd_ is used
+  std::string output_;  // bytes still to go to the terminal
+  terminal::CharacterSet charset_;  // before reader_, which reads with it
+  InputReader reader_;
   ColorDepth depth_;
+  std::optional<terminal::GraphicsOverride> override_;
+  GraphicsKind graphics_ = GraphicsKind::Cells;
+  int cellWidth_ = 0, cellHeight_ = 0;
+  // The image last sent: its layout and what it was made from.
+  bool imageOnScreen_ = false;
+  bool imagePending_ = false;
+  terminal::ImageLayout imageLayout_;
+  std::vector<std::uint8_t> sentPixels_;
+  terminal::ImagePalette sentPalette_{};
+  std::vector<std::uint8_t> scaled_;
+  int kittyId_ = 0;  // of the kitty image on the screen
+  std::chrono::steady_clock::time_point lastImage_{};
   std::unique_ptr<graphics::DisplaySnapshot> snapshot_;
   std::optional<CellGrid> shown_;
   std::uint32_t shownVersion_ = 0;
@@ -227,22 +272,153 @@ bool TerminalFrontEnd::start() {
   for (int number : jobSignals) install(number, onSignal, false);
   bells_ = runtime::os::bellCount();
   size_ = querySize();
-  return takeTerminal();
+  if (!takeTerminal()) return false;
+  askTerminal();
+  return true;
 }
 
-TerminalSize TerminalFrontEnd::querySize() const {
+void TerminalFrontEnd::askTerminal() {
+  std::string_view query = terminal::capabilityQuery();
+  writeAll(fd_, query.data(), query.size());
+  // Keys typed meanwhile go to the keyboard as at any other time.
+  auto deadline = std::chrono::steady_clock::now() + answerWait;
+  while (!reader_.answers().deviceAttributes) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd input{fd_, POLLIN, 0};
+    int ready = poll(&input, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno != EINTR) break;
+    if (ready > 0 && !readInput()) break;
+  }
+  const terminal::TerminalAnswers& answers = reader_.answers();
+  graphics_ = override_ ? override_->kind : terminal::chooseGraphics(answers);
+  if (cellWidth_ == 0 && answers.cellWidth > 0) {
+    cellWidth_ = answers.cellWidth;
+    cellHeight_ = answers.cellHeight;
+  }
+  if (graphics_ != GraphicsKind::Cells && cellWidth_ == 0) {
+    cellWidth_ = assumedCellWidth;
+    cellHeight_ = assumedCellHeight;
+  }
+  if (graphics_ == GraphicsKind::Sixel) imageProtocol = 1;
+  if (graphics_ == GraphicsKind::Kitty) imageProtocol = 2;
+}
+
+TerminalSize TerminalFrontEnd::querySize() {
   winsize size{};
   if (ioctl(fd_, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return TerminalSize{};
+  // The cell size from the pixel size, where the terminal tells it.
+  if (size.ws_xpixel > 0 && size.ws_ypixel > 0) {
+    cellWidth_ = size.ws_xpixel / size.ws_col;
+    cellHeight_ = size.ws_ypixel / size.ws_row;
+  }
   return TerminalSize{size.ws_col, size.ws_row};
 }
 
-void TerminalFrontEnd::draw() {
+bool TerminalFrontEnd::drawDue(std::chrono::steady_clock::time_point now) const {
+  if (!output_.empty()) return false;  // the terminal has not taken the last frame yet
+  if (!shown_ || graphics::display().version() != shownVersion_) return true;
+  return imagePending_ && now - lastImage_ >= imageInterval;
+}
+
+void TerminalFrontEnd::draw(std::chrono::steady_clock::time_point now) {
   graphics::display().snapshot(*snapshot_);
-  CellGrid grid = terminal::renderDisplay(*snapshot_, size_, depth_, charset_);
+  terminal::ImageLayout layout;
+  if (graphics_ != GraphicsKind::Cells && snapshot_->biosMode == graphics::biosGraphics256)
+    layout = terminal::imageLayout(size_, cellWidth_, cellHeight_);
+  // An image leaves the screen with everything else on it.
+  if (imageOnScreen_ && (!layout.fits || layout != imageLayout_)) shown_.reset();
+  const bool whole = !shown_;
+  CellGrid grid = layout.fits ? terminal::renderImageScreen(*snapshot_, size_, layout, depth_, charset_)
+                              : terminal::renderDisplay(*snapshot_, size_, depth_, charset_, override_ && override_->blocks);
   std::string bytes = terminal::encodeFrame(shown_ ? &*shown_ : nullptr, grid, charset_);
-  writeAll(fd_, bytes.data(), bytes.size());
+  if (whole && graphics_ == GraphicsKind::Kitty) bytes.insert(0, terminal::kittyDeleteAll);
+  if (whole) imageOnScreen_ = false;
   shown_ = std::move(grid);
   shownVersion_ = snapshot_->version;
+  imagePending_ = false;
+
+  if (layout.fits) {
+    terminal::ImagePalette palette = terminal::imagePalette(*snapshot_);
+    const auto pixelsEnd = snapshot_->pixels.begin() + terminal::imageSourceRows * graphics::pixelWidth;
+    bool changed = !imageOnScreen_ || palette != sentPalette_ ||
+                   !std::equal(snapshot_->pixels.begin(), pixelsEnd, sentPixels_.begin(), sentPixels_.end());
+    if (changed && imageOnScreen_ && now - lastImage_ < imageInterval) {
+      imagePending_ = true;
+    } else if (changed) {
+      terminal::scaleImage(*snapshot_, layout, scaled_);
+      // A sixel image is drawn over what is there: where only some rows
+      // changed, the band of cell rows that holds them is enough.
+      int firstRow = 0, endRow = layout.rows;
+      if (graphics_ == GraphicsKind::Sixel && imageOnScreen_ && palette == sentPalette_)
+        changedCellRows(layout, firstRow, endRow);
+      imageLayout_ = layout;
+      char move[32];
+      std::snprintf(move, sizeof move, "\x1b[%d;%dH", layout.row + firstRow + 1, layout.column + 1);
+      bytes += move;
+      if (graphics_ == GraphicsKind::Sixel) {
+        int top = firstRow * cellHeight_, bottom = std::min(endRow * cellHeight_, layout.height);
+        std::vector<std::uint8_t> band(scaled_.begin() + static_cast<std::ptrdiff_t>(top) * layout.width,
+                                       scaled_.begin() + static_cast<std::ptrdiff_t>(bottom) * layout.width);
+        bytes += terminal::encodeSixel(band, layout.width, bottom - top, palette);
+      } else {
+        bytes += encodeKittyImage(palette);
+      }
+      sentPixels_.assign(snapshot_->pixels.begin(), pixelsEnd);
+      sentPalette_ = palette;
+      imageOnScreen_ = true;
+      lastImage_ = now;
+    }
+  }
+  send(bytes);
+}
+
+// The cell rows of the image whose pixels differ from the image sent.
+void TerminalFrontEnd::changedCellRows(const terminal::ImageLayout& layout, int& firstRow, int& endRow) const {
+  constexpr int width = graphics::pixelWidth;
+  int first = -1, last = -1;
+  for (int y = 0; y < terminal::imageSourceRows; ++y) {
+    auto row = snapshot_->pixels.begin() + y * width;
+    if (std::equal(row, row + width, sentPixels_.begin() + y * width)) continue;
+    if (first < 0) first = y;
+    last = y;
+  }
+  if (first < 0) return;
+  // Source row y covers image rows from ceil(y * 240k / 200).
+  const int fullHeight = 240 * layout.multiple;
+  int top = (first * fullHeight + graphics::pixelHeight - 1) / graphics::pixelHeight;
+  int bottom = std::min(((last + 1) * fullHeight + graphics::pixelHeight - 1) / graphics::pixelHeight, layout.height);
+  firstRow = top / cellHeight_;
+  endRow = (bottom + cellHeight_ - 1) / cellHeight_;
+}
+
+std::string TerminalFrontEnd::encodeKittyImage(const terminal::ImagePalette& palette) {
+  // After a whole redraw every image is gone already.
+  int replaced = imageOnScreen_ ? kittyId_ : 0;
+  kittyId_ = kittyId_ == 1 ? 2 : 1;
+  return terminal::encodeKitty(scaled_, imageLayout_.width, imageLayout_.height, palette, kittyId_, replaced);
+}
+
+void TerminalFrontEnd::send(std::string_view bytes) {
+  if (outputFd_ < 0) {
+    writeAll(fd_, bytes.data(), bytes.size());
+    return;
+  }
+  output_.append(bytes);
+  flushOutput();
+}
+
+// As much as the terminal takes now; the loop waits for it to take more.
+void TerminalFrontEnd::flushOutput() {
+  while (!output_.empty()) {
+    ssize_t written = ::write(outputFd_, output_.data(), output_.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN) output_.clear();
+      return;
+    }
+    output_.erase(0, static_cast<std::size_t>(written));
+  }
 }
 
 void TerminalFrontEnd::soundBells() {
@@ -252,7 +428,7 @@ void TerminalFrontEnd::soundBells() {
   std::uint32_t rings = std::min<std::uint32_t>(count - bells_, 4);
   bells_ = count;
   std::string bel(rings, '\a');
-  writeAll(fd_, bel.data(), bel.size());
+  send(bel);
 }
 
 void TerminalFrontEnd::pushKeys(const std::vector<runtime::KeyCode>& keys) {
@@ -264,7 +440,7 @@ bool TerminalFrontEnd::readInput() {
   ssize_t got = ::read(fd_, buffer, sizeof buffer);
   if (got > 0) {
     lastByte_ = std::chrono::steady_clock::now();
-    pushKeys(decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(got))));
+    pushKeys(reader_.feed(std::string_view(buffer, static_cast<std::size_t>(got))));
     return true;
   }
   if (got < 0 && (errno == EINTR || errno == EAGAIN)) return true;
@@ -319,17 +495,18 @@ void TerminalFrontEnd::run(const std::atomic<bool>& programDone) {
   auto lastFrame = std::chrono::steady_clock::now() - frameInterval;
   while (!programDone.load(std::memory_order_acquire)) {
     auto now = std::chrono::steady_clock::now();
-    if (now - lastFrame >= frameInterval && (!shown_ || graphics::display().version() != shownVersion_)) {
-      draw();
+    if (now - lastFrame >= frameInterval && drawDue(now)) {
+      draw(now);
       lastFrame = now;
     }
     soundBells();
 
     int timeout = static_cast<int>(frameInterval.count());
-    if (decoder_.hasPending()) timeout = std::min(timeout, decoder_.waitMilliseconds());
-    pollfd fds[2] = {{fd_, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
-    int ready = poll(fds, 2, timeout);
+    if (reader_.hasPending()) timeout = std::min(timeout, reader_.waitMilliseconds());
+    pollfd fds[3] = {{fd_, POLLIN, 0}, {wakePipe[0], POLLIN, 0}, {outputFd_, POLLOUT, 0}};
+    int ready = poll(fds, output_.empty() || outputFd_ < 0 ? 2 : 3, timeout);
     if (ready < 0 && errno != EINTR) break;
+    if (ready > 0 && !output_.empty() && (fds[2].revents & POLLOUT)) flushOutput();
     if (ready > 0 && (fds[1].revents & POLLIN) && handleSignals(programDone)) return;
     if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
       if (!readInput()) {
@@ -338,9 +515,9 @@ void TerminalFrontEnd::run(const std::atomic<bool>& programDone) {
       }
     }
     // A lone Esc is a key once nothing has followed it for a while.
-    if (decoder_.hasPending() &&
-        std::chrono::steady_clock::now() - lastByte_ >= std::chrono::milliseconds(decoder_.waitMilliseconds()))
-      pushKeys(decoder_.flushPending());
+    if (reader_.hasPending() &&
+        std::chrono::steady_clock::now() - lastByte_ >= std::chrono::milliseconds(reader_.waitMilliseconds()))
+      pushKeys(reader_.flushPending());
   }
 }
 
@@ -357,7 +534,9 @@ void TerminalFrontEnd::shutDown() {
     if (endsTheProcess(numbers[i])) endedBy_ = numbers[i];
   if (endedBy_) signalStatus_ = 128 + endedBy_;
   ttyDescriptor = -1;
+  imageProtocol = 0;
   ::close(fd_);
+  if (outputFd_ >= 0) ::close(outputFd_);
   for (int& end : wakePipe) {
     if (end >= 0) ::close(end);
     end = -1;
@@ -380,8 +559,14 @@ std::unique_ptr<FrontEnd> openTerminalFrontEnd(std::string* whyNot) {
     if (whyNot) *whyNot = std::string("this terminal (TERM=") + term + ") cannot show a full screen";
     return nullptr;
   }
-  auto frontEnd = std::make_unique<TerminalFrontEnd>(
-      fd, term, terminal::detectColorDepth(term, std::getenv("COLORTERM")), terminal::CharacterSet::fromLocale());
+  std::optional<terminal::GraphicsOverride> graphics =
+      terminal::parseGraphicsOverride(std::getenv("LISSAJOUS_GRAPHICS"), nullptr);
+  // Frames go out without blocking, so that keys and signals are handled
+  // while a slow terminal takes a large image.
+  int outputFd = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  auto frontEnd = std::make_unique<TerminalFrontEnd>(fd, outputFd, term,
+                                                     terminal::detectColorDepth(term, std::getenv("COLORTERM")),
+                                                     terminal::CharacterSet::fromLocale(), graphics);
   if (!frontEnd->start()) {
     frontEnd->shutDown();
     if (whyNot) *whyNot = "the terminal could not be set up";

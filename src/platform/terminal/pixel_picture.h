@@ -1,0 +1,64 @@
+// The 320x200 picture in real pixels, for terminals that can show images:
+// its place on the terminal, its pixels scaled as the window scales them,
+// and the escape sequences of the sixel and kitty graphics protocols.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "graphics/display_adapter.h"
+#include "platform/terminal/screen_render.h"
+
+namespace platform::terminal {
+
+// The picture's text rows 1..21 (pixels 0..167, the figure's viewport and
+// the blank rows below it) are pixels; its status rows 22..25 stay text,
+// on the terminal's last four rows.
+inline constexpr int imageTextRows = 21;
+inline constexpr int imageSourceRows = imageTextRows * 8;
+inline constexpr int statusTextRows = graphics::textRowCount - imageTextRows;
+
+struct ImageLayout {
+  bool fits = false;
+  int multiple = 0;              // 320 * multiple pixels across, 240 * multiple down for the whole picture
+  int width = 0, height = 0;     // pixels of the image (the part above the status rows)
+  int column = 0, row = 0;       // its top-left cell, 0-based
+  int columns = 0, rows = 0;     // cells it covers
+  int statusRow = 0, statusColumn = 0;  // the first status row's first cell
+  friend bool operator==(const ImageLayout&, const ImageLayout&) = default;
+};
+
+// The largest whole multiple that fits the cells above the status rows,
+// centred there. Does not fit when the cell size is unknown or the area is
+// smaller than one multiple.
+ImageLayout imageLayout(TerminalSize size, int cellWidth, int cellHeight);
+
+// The image's palette indices, row after row: nearest neighbour, a whole
+// multiple across and the same multiple of 240 rows for 200 down (the 4:3
+// shape), so every pixel keeps one of the 256 exact colours.
+void scaleImage(const graphics::DisplaySnapshot& snapshot, const ImageLayout& layout, std::vector<std::uint8_t>& out);
+
+// The screen around the image: blank cells in the picture's background
+// colour where the image goes, the status rows as text.
+CellGrid renderImageScreen(const graphics::DisplaySnapshot& snapshot, TerminalSize size, const ImageLayout& layout,
+                           ColorDepth depth, const CharacterSet& charset);
+
+using ImagePalette = std::array<Rgb8, 256>;
+ImagePalette imagePalette(const graphics::DisplaySnapshot& snapshot);
+
+// A sixel image (libsixel, no dithering: the indices and colours as they
+// are), drawn from the cursor's cell.
+std::string encodeSixel(const std::vector<std::uint8_t>& indices, int width, int height, const ImagePalette& palette);
+
+// A kitty graphics image: 24-bit pixels, zlib-compressed, base64 in
+// chunks, put at the cursor's cell without moving the cursor. Images take
+// turns between two ids, so that the new one is shown before the one it
+// replaces is deleted (and its data freed): no blank frame between them.
+std::string encodeKitty(const std::vector<std::uint8_t>& indices, int width, int height, const ImagePalette& palette,
+                        int id, int replacedId = 0);
+// Deletes every image of ours.
+inline constexpr const char* kittyDeleteAll = "\x1b_Ga=d,d=A,q=2\x1b\\";
+
+}  // namespace platform::terminal

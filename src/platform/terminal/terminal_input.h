@@ -1,0 +1,70 @@
+// Everything the terminal sends: typed keys, and its answers to the
+// queries of what it can show, told apart on one path so that no answer is
+// taken for a key and no key is lost while the answers are awaited.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/terminal/character_set.h"
+#include "platform/terminal/key_decoder.h"
+#include "runtime/machine.h"
+
+namespace platform::terminal {
+
+// How the 320x200 picture is drawn: real pixels (sixel, the kitty graphics
+// protocol) or terminal cells (braille dots, half blocks, coloured blanks).
+enum class GraphicsKind { Cells, Sixel, Kitty };
+
+// What the terminal answered.
+struct TerminalAnswers {
+  bool deviceAttributes = false;  // the last answer to come: all are in
+  bool sixel = false;
+  bool kitty = false;
+  int cellWidth = 0, cellHeight = 0;  // pixels; 0 when not told
+};
+
+// Asks for the kitty graphics protocol (a one-pixel query image), the cell
+// size in pixels and the device attributes, which every terminal answers,
+// last.
+std::string_view capabilityQuery();
+
+// Sixel where both are there: it draws at a cell and needs no image ids.
+GraphicsKind chooseGraphics(const TerminalAnswers& answers);
+
+// LISSAJOUS_GRAPHICS: sixel, kitty, braille or blocks. Null or empty means
+// no choice; anything else leaves `error` set.
+struct GraphicsOverride {
+  GraphicsKind kind = GraphicsKind::Cells;
+  bool blocks = false;  // coloured blanks even where braille could show
+};
+std::optional<GraphicsOverride> parseGraphicsOverride(const char* value, std::string* error);
+
+class InputReader {
+ public:
+  explicit InputReader(const char* terminalName, const CharacterSet& charset = CharacterSet::utf8());
+
+  // The keys completed by these bytes; answers are kept in answers().
+  std::vector<runtime::KeyCode> feed(std::string_view bytes);
+  bool hasPending() const { return heldEscape_ || decoder_.hasPending(); }
+  int waitMilliseconds() const { return decoder_.waitMilliseconds(); }
+  std::vector<runtime::KeyCode> flushPending();
+
+  const TerminalAnswers& answers() const { return answers_; }
+
+ private:
+  void takeAnswers();
+  void applicationString(const std::string& text);
+
+  KeyDecoder decoder_;
+  TerminalAnswers answers_;
+  // Application program command strings (ESC _ ... ESC \), which libtermkey
+  // does not know: the kitty protocol's answers come in them.
+  enum class State { Text, Escape, String, StringEscape } state_ = State::Text;
+  bool heldEscape_ = false;  // an Esc that may begin such a string
+  std::string string_;
+};
+
+}  // namespace platform::terminal
