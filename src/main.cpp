@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 #include <vector>
 
@@ -39,6 +40,8 @@ int main(int argc, char** argv) {
     case cli::CommandLine::Action::Run:
       break;
   }
+  // The option is the variable's long form: the terminal reads one place.
+  if (!line.graphics.empty()) setenv("LISSAJOUS_GRAPHICS", line.graphics.c_str(), 1);
   figure::setPresetAnswers(line.answers);
   return platform::runWithFrontEnd(&startProgram, line.frontEnd);
 }

@@ -17,7 +17,7 @@ namespace {
 using console::NumberKind;
 using console::ParseError;
 
-enum class OptionId { Help, Version, Terminal, Window, Ratio, Phase, Period, Automatic, Speed };
+enum class OptionId { Help, Version, Terminal, Window, Ratio, Phase, Period, Automatic, Speed, Graphics };
 
 struct KnownOption {
   std::string_view name;
@@ -25,7 +25,7 @@ struct KnownOption {
   bool takesValue;
 };
 
-constexpr std::array<KnownOption, 9> options{{
+constexpr std::array<KnownOption, 10> options{{
     {"help", OptionId::Help, false},
     {"version", OptionId::Version, false},
     {"terminal", OptionId::Terminal, false},
@@ -35,6 +35,7 @@ constexpr std::array<KnownOption, 9> options{{
     {"period", OptionId::Period, true},
     {"auto", OptionId::Automatic, false},
     {"speed", OptionId::Speed, true},
+    {"graphics", OptionId::Graphics, true},
 }};
 
 constexpr std::string_view tryHelp = " (see 'lissajous --help')";
@@ -175,6 +176,13 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
         line.answers.startSpeed = key;
         break;
       }
+      case OptionId::Graphics:
+        if (value != "sixel" && value != "kitty" && value != "braille" && value != "blocks") {
+          why = "Enter one of sixel, kitty, braille or blocks";
+          return refuseValue();
+        }
+        line.graphics = std::string(value);
+        break;
     }
   }
   if (terminalAsked && windowAsked) return refuse("--terminal and --window exclude each other" + std::string(tryHelp));
@@ -199,6 +207,9 @@ Options:
                      closes on itself
       --speed=U|F|M|S  starting speed: ultrafast, fast (0.1 s per vertical
                      cycle), medium (0.5 s, the default) or slow (4 s)
+      --graphics=sixel|kitty|braille|blocks  the picture in a terminal: real
+                     pixels (sixel, kitty) or cells; the default asks the
+                     terminal what it can show (also LISSAJOUS_GRAPHICS)
   -h, --help         show this help and exit
   -V, --version      show the version and exit
 

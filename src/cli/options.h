@@ -15,6 +15,9 @@ struct CommandLine {
   Action action = Action::Run;
   figure::PresetAnswers answers;
   platform::FrontEndChoice frontEnd = platform::FrontEndChoice::Automatic;
+  // The terminal's picture asked for by name (sixel, kitty, braille,
+  // blocks); empty for the terminal's own answer or LISSAJOUS_GRAPHICS.
+  std::string graphics;
   // For Refuse: the line for standard error, without the program's name.
   std::string error;
 };

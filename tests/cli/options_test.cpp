@@ -22,6 +22,7 @@ struct RunCase {
   std::optional<int> period{};
   bool automatic = false;
   char speed = 'M';
+  std::string graphics{};
 };
 
 TEST(CommandLine, RunsWithTheGivenAnswers) {
@@ -54,6 +55,8 @@ TEST(CommandLine, RunsWithTheGivenAnswers) {
       // A value that looks like an option is still the value.
       {.arguments = {"--ratio", "-0"}, .ratio = 0.0f},
       {.arguments = {"--auto", "--"}, .automatic = true},
+      {.arguments = {"--graphics", "sixel"}, .graphics = "sixel"},
+      {.arguments = {"--graph=blocks"}, .graphics = "blocks"},
   };
   for (const RunCase& c : cases) {
     std::string name;
@@ -68,6 +71,7 @@ TEST(CommandLine, RunsWithTheGivenAnswers) {
               c.period);
     EXPECT_EQ(line.answers.automaticPeriod, c.automatic);
     EXPECT_EQ(line.answers.startSpeed, c.speed);
+    EXPECT_EQ(line.graphics, c.graphics);
     EXPECT_TRUE(line.error.empty());
   }
 }
@@ -109,6 +113,7 @@ TEST(CommandLine, RefusesWithOneLine) {
       {{"--ratio", "--phase"}, "--ratio --phase: not a number: Enter a number from 0 to 360"},
       {{"--speed", "E"}, "--speed E: Enter one of U, F, M or S"},
       {{"--speed", "UF"}, "--speed UF: Enter one of U, F, M or S"},
+      {{"--graphics", "png"}, "--graphics png: Enter one of sixel, kitty, braille or blocks"},
       // Options.
       {{"--bogus"}, "unknown option '--bogus' (see 'lissajous --help')"},
       {{"-x"}, "unknown option '-x' (see 'lissajous --help')"},
@@ -134,7 +139,7 @@ TEST(CommandLine, RefusesWithOneLine) {
 TEST(CommandLine, HelpNamesEveryOptionAndVersionTheProject) {
   const std::string help = cli::helpText();
   for (const char* option : {"--window", "--terminal", "--ratio", "--phase", "--period", "--auto", "--speed",
-                             "--help", "--version", "Exit status"})
+                             "--graphics", "--help", "--version", "Exit status"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
   EXPECT_EQ(cli::versionText(), "lissajous " LISSAJOUS_TEST_VERSION "\n");
 }

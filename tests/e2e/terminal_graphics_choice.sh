@@ -18,15 +18,18 @@ type_text e
 [ "$(wait_exit)" = 0 ] || fail "exit status $(cat "$work/status")"
 expect_terminal_given_back
 
-start_program_with "LISSAJOUS_GRAPHICS=blocks" "" 80 25
-dialogue_until_start 1.5 90 2
-type_text " "
-wait_for "Delay Factor"
-sleep 1
-[ "$(braille_cells)" = 0 ] || fail "braille with LISSAJOUS_GRAPHICS=blocks"
-echo "ok: coloured blanks with LISSAJOUS_GRAPHICS=blocks"
-type_text e
-[ "$(wait_exit)" = 0 ] || fail "exit status $(cat "$work/status")"
+for way in "LISSAJOUS_GRAPHICS=blocks" "LISSAJOUS_GRAPHICS=braille --graphics blocks"; do
+  # shellcheck disable=SC2086  # the option's words, when there are any
+  start_program_with "${way%% --*}" "" 80 25 $([ "${way#* --}" != "$way" ] && echo "--${way#* --}")
+  dialogue_until_start 1.5 90 2
+  type_text " "
+  wait_for "Delay Factor"
+  sleep 1
+  [ "$(braille_cells)" = 0 ] || fail "braille with $way"
+  echo "ok: coloured blanks with $way"
+  type_text e
+  [ "$(wait_exit)" = 0 ] || fail "exit status $(cat "$work/status")"
+done
 
 # Asked for, kitty images are sent even where nothing answered for them,
 # and deleted with the rest of the screen at the end.
