@@ -2,7 +2,9 @@
 
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <utility>
 
 #include "console/console.h"
 #include "graphics/display_adapter.h"
@@ -290,19 +292,35 @@ TEST_F(ConsoleOutput, SetTextWindowHomesTheCursorAndKeepsTheScreen) {
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(textAt(row, 1, 6), label(row)) << row;
 }
 
-TEST_F(ConsoleOutput, BadTextWindowStopsTheProgram) {
-  const std::pair<int, int> cases[] = {{0, 24}, {20, 19}, {19, 26}};
-  for (const auto& c : cases) {
-    const int top = c.first, bottom = c.second;
-    SCOPED_TRACE(std::to_string(top) + ".." + std::to_string(bottom));
-    SetUp();
-    console::setTextWindow(3, 10);
-    console::moveCursor(5, 6);
-    expectIllegalFunctionCall([top, bottom] { console::setTextWindow(top, bottom); });
-    EXPECT_EQ(state().windowTop, 3);
-    EXPECT_EQ(state().windowBottom, 10);
-  }
+// Case names for the optional arguments: "15", "None", "Minus1".
+std::string argumentName(std::optional<int> value) {
+  if (!value) return "None";
+  return *value < 0 ? "Minus" + std::to_string(-*value) : std::to_string(*value);
 }
+
+struct ArgumentPair {
+  std::optional<int> first, second;
+};
+void PrintTo(const ArgumentPair& c, std::ostream* os) {
+  *os << argumentName(c.first) << ", " << argumentName(c.second);
+}
+
+class BadTextWindow : public ConsoleOutput, public ::testing::WithParamInterface<std::pair<int, int>> {};
+
+TEST_P(BadTextWindow, StopsTheProgram) {
+  const int top = GetParam().first, bottom = GetParam().second;
+  console::setTextWindow(3, 10);
+  console::moveCursor(5, 6);
+  expectIllegalFunctionCall([top, bottom] { console::setTextWindow(top, bottom); });
+  EXPECT_EQ(state().windowTop, 3);
+  EXPECT_EQ(state().windowBottom, 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(ConsoleOutput, BadTextWindow,
+                         ::testing::Values(std::pair{0, 24}, std::pair{20, 19}, std::pair{19, 26}),
+                         [](const auto& info) {
+                           return "Rows" + std::to_string(info.param.first) + "To" + std::to_string(info.param.second);
+                         });
 
 TEST_F(ConsoleOutput, MoveCursorKeepsWhatIsOmitted) {
   console::setTextWindow(19, 24);
@@ -315,20 +333,23 @@ TEST_F(ConsoleOutput, MoveCursorKeepsWhatIsOmitted) {
   expectHardwareCursor(22, 30);
 }
 
-TEST_F(ConsoleOutput, BadCursorPositionStopsTheProgramAndTheCursorStays) {
-  const std::pair<std::optional<int>, std::optional<int>> cases[] = {
-      {18, 1}, {0, 1}, {26, 1}, {256 + 20, 1}, {20, 0}, {20, 81}, {std::nullopt, 256 + 5}, {-1, std::nullopt},
-  };
-  for (const auto& c : cases) {
-    const std::optional<int> row = c.first, column = c.second;
-    SCOPED_TRACE(std::to_string(row.value_or(-99)) + "," + std::to_string(column.value_or(-99)));
-    SetUp();
-    console::setTextWindow(19, 24);
-    console::moveCursor(20, 7);
-    expectIllegalFunctionCall([row, column] { console::moveCursor(row, column); });
-    expectCursor(20, 7);
-  }
+class BadCursorPosition : public ConsoleOutput, public ::testing::WithParamInterface<ArgumentPair> {};
+
+TEST_P(BadCursorPosition, StopsTheProgramAndTheCursorStays) {
+  const std::optional<int> row = GetParam().first, column = GetParam().second;
+  console::setTextWindow(19, 24);
+  console::moveCursor(20, 7);
+  expectIllegalFunctionCall([row, column] { console::moveCursor(row, column); });
+  expectCursor(20, 7);
 }
+
+INSTANTIATE_TEST_SUITE_P(ConsoleOutput, BadCursorPosition,
+                         ::testing::Values(ArgumentPair{18, 1}, ArgumentPair{0, 1}, ArgumentPair{26, 1},
+                                           ArgumentPair{256 + 20, 1}, ArgumentPair{20, 0}, ArgumentPair{20, 81},
+                                           ArgumentPair{std::nullopt, 256 + 5}, ArgumentPair{-1, std::nullopt}),
+                         [](const auto& info) {
+                           return "Row" + argumentName(info.param.first) + "Column" + argumentName(info.param.second);
+                         });
 
 TEST_F(ConsoleOutput, ErrorReportFollowsWhatWasPrinted) {
   console::moveCursor(3, 1);
@@ -370,19 +391,21 @@ TEST_F(ConsoleOutput, TextColorShowsOnlyInLaterOutput) {
   EXPECT_EQ(attributeAt(1, 6), 0x1F);
 }
 
-TEST_F(ConsoleOutput, BadTextColorStopsTheProgram) {
-  const std::pair<std::optional<int>, std::optional<int>> cases[] = {
-      {std::nullopt, std::nullopt}, {32, 1}, {15, 16}, {-1, 1}, {15, -1},
-  };
-  for (const auto& c : cases) {
-    const std::optional<int> foreground = c.first, background = c.second;
-    SCOPED_TRACE(std::to_string(foreground.value_or(-99)) + " on " + std::to_string(background.value_or(-99)));
-    SetUp();
-    console::setTextColor(14, 2);
-    expectIllegalFunctionCall([foreground, background] { console::setTextColor(foreground, background); });
-    EXPECT_EQ(state().textAttribute, 0x2E);
-  }
+class BadTextColor : public ConsoleOutput, public ::testing::WithParamInterface<ArgumentPair> {};
+
+TEST_P(BadTextColor, StopsTheProgram) {
+  const std::optional<int> foreground = GetParam().first, background = GetParam().second;
+  console::setTextColor(14, 2);
+  expectIllegalFunctionCall([foreground, background] { console::setTextColor(foreground, background); });
+  EXPECT_EQ(state().textAttribute, 0x2E);
 }
+
+INSTANTIATE_TEST_SUITE_P(ConsoleOutput, BadTextColor,
+                         ::testing::Values(ArgumentPair{std::nullopt, std::nullopt}, ArgumentPair{32, 1},
+                                           ArgumentPair{15, 16}, ArgumentPair{-1, 1}, ArgumentPair{15, -1}),
+                         [](const auto& info) {
+                           return argumentName(info.param.first) + "On" + argumentName(info.param.second);
+                         });
 
 TEST_F(ConsoleOutput, BellCharacterRingsInsteadOfAGlyph) {
   console::printString("a\ab", PrintSeparator::Semicolon);
@@ -449,19 +472,22 @@ TEST_F(ConsoleOutput, GraphicsScrollMovesThePictureInsideTheWindow) {
   expectCursor(24, 1);
 }
 
-TEST_F(ConsoleOutput, GraphicsTextColorTakesAForegroundOnly) {
-  const std::pair<std::optional<int>, std::optional<int>> cases[] = {
-      {15, 1}, {256, std::nullopt}, {-1, std::nullopt}, {std::nullopt, std::nullopt}, {std::nullopt, 0},
-  };
-  for (const auto& c : cases) {
-    const std::optional<int> foreground = c.first, background = c.second;
-    SCOPED_TRACE(std::to_string(foreground.value_or(-99)) + " on " + std::to_string(background.value_or(-99)));
-    SetUp();
-    enterGraphics();
-    console::setTextColor(200);
-    expectIllegalFunctionCall([foreground, background] { console::setTextColor(foreground, background); });
-    EXPECT_EQ(state().graphicsTextColor, 200);
-  }
+class GraphicsTextColor : public ConsoleOutput, public ::testing::WithParamInterface<ArgumentPair> {};
+
+TEST_P(GraphicsTextColor, TakesAForegroundOnly) {
+  const std::optional<int> foreground = GetParam().first, background = GetParam().second;
+  enterGraphics();
+  console::setTextColor(200);
+  expectIllegalFunctionCall([foreground, background] { console::setTextColor(foreground, background); });
+  EXPECT_EQ(state().graphicsTextColor, 200);
 }
+
+INSTANTIATE_TEST_SUITE_P(ConsoleOutput, GraphicsTextColor,
+                         ::testing::Values(ArgumentPair{15, 1}, ArgumentPair{256, std::nullopt},
+                                           ArgumentPair{-1, std::nullopt}, ArgumentPair{std::nullopt, std::nullopt},
+                                           ArgumentPair{std::nullopt, 0}),
+                         [](const auto& info) {
+                           return argumentName(info.param.first) + "On" + argumentName(info.param.second);
+                         });
 
 }  // namespace

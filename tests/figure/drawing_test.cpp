@@ -1,6 +1,7 @@
 // The drawing set-up, the status rows, the palette and the segments.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "figure_fixture.h"
@@ -101,48 +102,62 @@ TEST_F(DrawingTest, EllipseFillsTheViewportAndSparesTheStatusRows) {
 
 // With ratio 1 and phase 0 the first segment, (0, 0) to (sin 1, sin 1),
 // is the only one besides its retrace at 180 degrees to touch (161, 81).
-TEST_F(DrawingTest, ColourChangesAfterThePeriodsCycles) {
-  struct Case {
-    const char* period;
-    long segments;
-    int attribute;
-  };
-  const Case cases[] = {
-      {"1", 360, 16}, {"1", 361, 17}, {"2", 720, 16}, {"2", 721, 17},
-      {"1", 18 * 360, 33}, {"1", 18 * 360 + 1, 16},  // after 33 the colours start again
-  };
-  for (const Case& c : cases) {
-    SetUp();
-    scriptDialogue("1", "0", c.period);
-    script(Idle{c.segments - 1});
-    ASSERT_TRUE(runProgram().scriptEnded);
-    EXPECT_EQ(pixel(161, 81), c.attribute) << "period " << c.period << ", " << c.segments << " segments";
-    TearDown();
-  }
+struct ColourCase {
+  const char* name;
+  const char* period;
+  long segments;
+  int attribute;
+};
+void PrintTo(const ColourCase& c, std::ostream* os) { *os << c.name; }
+
+class ColourChange : public DrawingTest, public ::testing::WithParamInterface<ColourCase> {};
+
+TEST_P(ColourChange, AfterThePeriodsCycles) {
+  const ColourCase& c = GetParam();
+  scriptDialogue("1", "0", c.period);
+  script(Idle{c.segments - 1});
+  ASSERT_TRUE(runProgram().scriptEnded);
+  EXPECT_EQ(pixel(161, 81), c.attribute);
 }
 
-TEST_F(DrawingTest, RatioZeroDrawsAHorizontalLineWithoutWraps) {
-  struct Case {
-    const char* phase;
-    int row;  // sin of the phase, mapped
-  };
-  const Case cases[] = {{"30", 41}, {"90", 0}, {"0", 82}, {"360", 82}};
-  for (const Case& c : cases) {
-    SetUp();
-    scriptDialogue("0", c.phase, "1");
-    script({Action{[this] { advanceClock(100); }}, Idle{800}});
-    ASSERT_TRUE(runProgram().scriptEnded);
+INSTANTIATE_TEST_SUITE_P(DrawingTest, ColourChange,
+                         ::testing::Values(ColourCase{"Period1LastSegmentOfTheFirstCycle", "1", 360, 16},
+                                           ColourCase{"Period1FirstSegmentOfTheSecondCycle", "1", 361, 17},
+                                           ColourCase{"Period2LastSegmentOfTheSecondCycle", "2", 720, 16},
+                                           ColourCase{"Period2FirstSegmentOfTheThirdCycle", "2", 721, 17},
+                                           ColourCase{"LastColour", "1", 18 * 360, 33},
+                                           // after 33 the colours start again
+                                           ColourCase{"BackToTheFirstColour", "1", 18 * 360 + 1, 16}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-    Box box = drawnBox();
-    EXPECT_EQ(box.top, c.row) << c.phase;
-    EXPECT_EQ(box.bottom, c.row) << c.phase;
-    EXPECT_EQ(box.left, 0) << c.phase;
-    EXPECT_EQ(box.right, 319) << c.phase;
-    EXPECT_EQ(textAt(22, 16, 25), std::string(25, ' ')) << c.phase << ": never a delay value";
-    EXPECT_EQ(st().delayFactor, 5.0f) << c.phase;
-    TearDown();
-  }
+struct RatioZeroCase {
+  const char* name;
+  const char* phase;
+  int row;  // sin of the phase, mapped
+};
+void PrintTo(const RatioZeroCase& c, std::ostream* os) { *os << c.name; }
+
+class RatioZero : public DrawingTest, public ::testing::WithParamInterface<RatioZeroCase> {};
+
+TEST_P(RatioZero, DrawsAHorizontalLineWithoutWraps) {
+  const RatioZeroCase& c = GetParam();
+  scriptDialogue("0", c.phase, "1");
+  script({Action{[this] { advanceClock(100); }}, Idle{800}});
+  ASSERT_TRUE(runProgram().scriptEnded);
+
+  Box box = drawnBox();
+  EXPECT_EQ(box.top, c.row);
+  EXPECT_EQ(box.bottom, c.row);
+  EXPECT_EQ(box.left, 0);
+  EXPECT_EQ(box.right, 319);
+  EXPECT_EQ(textAt(22, 16, 25), std::string(25, ' ')) << "never a delay value";
+  EXPECT_EQ(st().delayFactor, 5.0f);
 }
+
+INSTANTIATE_TEST_SUITE_P(DrawingTest, RatioZero,
+                         ::testing::Values(RatioZeroCase{"Phase30", "30", 41}, RatioZeroCase{"Phase90", "90", 0},
+                                           RatioZeroCase{"Phase0", "0", 82}, RatioZeroCase{"Phase360", "360", 82}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DrawingTest, PhaseOfExactly360DoesNotWrap) {
   // 90 + 180 * 1.5 is exactly 360: the wrap comes one segment later.
@@ -158,30 +173,33 @@ TEST_F(DrawingTest, PhaseOfExactly360DoesNotWrap) {
   EXPECT_EQ(textAt(22, 16, 3), " 5 ");
 }
 
-TEST_F(DrawingTest, EEndsTheRunBackInTextMode) {
-  for (const char* end : {"E", "e"}) {
-    SetUp();
-    scriptDialogue("1.5", "90", "2");
-    script({Idle{3}, end});  // polled by the fourth segment
-    RunResult result = runProgram();
-    ASSERT_TRUE(result.exited) << end;
-    EXPECT_EQ(result.status, 0) << end;
-    EXPECT_EQ(runtime::errorState(), 0) << end;
+class EndKey : public DrawingTest, public ::testing::WithParamInterface<const char*> {};
 
-    const graphics::DisplayAdapter& display = graphics::display();
-    EXPECT_EQ(display.biosMode(), graphics::biosText80) << end;
-    EXPECT_EQ(display.columns(), 80) << end;
-    for (int row = 1; row <= 25; ++row) {
-      EXPECT_EQ(rowText(row), std::string(80, ' ')) << end << " row " << row;
-      for (int column = 1; column <= 80; ++column) ASSERT_EQ(attributeAt(row, column), 7) << end;
-    }
-    EXPECT_EQ(display.cursorRow(), 0) << end;
-    EXPECT_EQ(display.cursorColumn(), 0) << end;
-    // The wait of the segment during which E was polled still ran.
-    EXPECT_EQ(st().delayTurnsTotal, 4 * 5) << end;
-    TearDown();
+TEST_P(EndKey, EndsTheRunBackInTextMode) {
+  const char* end = GetParam();
+  scriptDialogue("1.5", "90", "2");
+  script({Idle{3}, end});  // polled by the fourth segment
+  RunResult result = runProgram();
+  ASSERT_TRUE(result.exited);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(runtime::errorState(), 0);
+
+  const graphics::DisplayAdapter& display = graphics::display();
+  EXPECT_EQ(display.biosMode(), graphics::biosText80);
+  EXPECT_EQ(display.columns(), 80);
+  for (int row = 1; row <= 25; ++row) {
+    EXPECT_EQ(rowText(row), std::string(80, ' ')) << "row " << row;
+    for (int column = 1; column <= 80; ++column) ASSERT_EQ(attributeAt(row, column), 7) << "row " << row;
   }
+  EXPECT_EQ(display.cursorRow(), 0);
+  EXPECT_EQ(display.cursorColumn(), 0);
+  // The wait of the segment during which E was polled still ran.
+  EXPECT_EQ(st().delayTurnsTotal, 4 * 5);
 }
+
+INSTANTIATE_TEST_SUITE_P(DrawingTest, EndKey, ::testing::Values("E", "e"), [](const auto& info) {
+  return std::string(info.param[0] == 'E' ? "Capital" : "Small") + info.param;
+});
 
 TEST_F(DrawingTest, StartKeyIsNeverInterpreted) {
   script({"1.5", enter, "90", enter, "S", "2", enter, "E", Idle{3}});
@@ -192,37 +210,41 @@ TEST_F(DrawingTest, StartKeyIsNeverInterpreted) {
 
 // The phase is a running sum formed with a 64-bit significand and stored as
 // a double, whichever way the loop computes it.
-TEST_F(DrawingTest, PhaseIsTheExtendedRunningSum) {
-  struct Case {
-    const char* name;
-    float ratio, phase;
-  };
-  const Case cases[] = {
-      {"halves", 1.5f, 90.0f},
-      {"ratio with a long fraction", 3.7f, 0.0f},
-      {"largest ratio and phase", 360.0f, 360.0f},
-      {"tiny ratio: inexact double sums", 1e-7f, 300.0f},
-      {"ratio that rounds twice", 0x1p-53f + 0x1p-65f, 1.0f},
-  };
+struct PhaseSumCase {
+  const char* name;
+  float ratio, phase;
+};
+void PrintTo(const PhaseSumCase& c, std::ostream* os) { *os << c.name; }
+
+class PhaseSum : public DrawingTest, public ::testing::WithParamInterface<PhaseSumCase> {};
+
+TEST_P(PhaseSum, IsTheExtendedRunningSum) {
+  const PhaseSumCase& c = GetParam();
   constexpr long segments = 3000;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    SetUp();
-    script(Idle{segments - 1});
-    RunResult result = run([&] {
-      st().settings = figure::FigureSettings{c.ratio, c.phase, 1};
-      figure::buildSineTable();
-      figure::drawFigures();
-    });
-    ASSERT_TRUE(result.scriptEnded);
-    double expected = c.phase;
-    for (long k = 0; k < segments; ++k) {
-      expected = static_cast<double>(static_cast<long double>(expected) + c.ratio);
-      if (expected > 360.0) expected = static_cast<double>(static_cast<long double>(expected) - 360.0L);
-    }
-    EXPECT_EQ(st().verticalPhase, expected);
-    TearDown();
+  script(Idle{segments - 1});
+  RunResult result = run([&] {
+    st().settings = figure::FigureSettings{c.ratio, c.phase, 1};
+    figure::buildSineTable();
+    figure::drawFigures();
+  });
+  ASSERT_TRUE(result.scriptEnded);
+  double expected = c.phase;
+  for (long k = 0; k < segments; ++k) {
+    expected = static_cast<double>(static_cast<long double>(expected) + c.ratio);
+    if (expected > 360.0) expected = static_cast<double>(static_cast<long double>(expected) - 360.0L);
   }
+  EXPECT_EQ(st().verticalPhase, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(DrawingTest, PhaseSum,
+                         ::testing::Values(PhaseSumCase{"Halves", 1.5f, 90.0f},
+                                           PhaseSumCase{"RatioWithALongFraction", 3.7f, 0.0f},
+                                           PhaseSumCase{"LargestRatioAndPhase", 360.0f, 360.0f},
+                                           PhaseSumCase{"TinyRatioInexactDoubleSums", 1e-7f, 300.0f},
+                                           PhaseSumCase{"RatioThatRoundsTwice", 0x1p-53f + 0x1p-65f, 1.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PhaseSumRounding, ExtendedSumDiffersFromAPlainDoubleSum) {
   // Rounded to 64 bits first, 1 + 2^-53 + 2^-65 is a tie that goes to 1; a
   // plain double sum would give 1 + 2^-52.
   EXPECT_EQ(static_cast<double>(static_cast<long double>(1.0) + (0x1p-53f + 0x1p-65f)), 1.0);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,34 +26,41 @@ class PresetTest : public FigureFixture {
   figure::PresetAnswers answers;
 };
 
-TEST_F(PresetTest, AllThreeStartTheDrawingAtOnce) {
-  struct Case {
-    figure::PresetAnswers answers;
-    std::string status;
-    std::string colorCycle;
-  };
-  const Case cases[] = {
-      {{.frequencyRatio = 1.5f, .initialPhase = 90.0f, .colorCyclePeriod = 7},
-       "Freq.Ratio = 1.5  Init.Phase = 90", "ColorCycle = 7  (E)nd"},
-      // The period found as A finds it: ratio 1.5 closes after 2 cycles.
-      {{.frequencyRatio = 1.5f, .initialPhase = 0.0f, .automaticPeriod = true},
-       "Freq.Ratio = 1.5  Init.Phase = 0", "ColorCycle = 2  (E)nd"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.status);
-    TearDown();
-    SetUp();
-    answers = c.answers;
-    bool drawingAtFirstPoll = false;
-    // The first key poll is the drawing's: no question was asked.
-    script({Action{[&] { drawingAtFirstPoll = inDrawing(); }}, Idle{10}});
-    ASSERT_TRUE(runWithAnswers().scriptEnded);
-    EXPECT_TRUE(drawingAtFirstPoll);
-    EXPECT_EQ(textAt(23, 1, static_cast<int>(c.status.size())), c.status);
-    EXPECT_EQ(textAt(24, 1, static_cast<int>(c.colorCycle.size())), c.colorCycle);
-    EXPECT_EQ(st().targetCycleSeconds, 0.5f);
-  }
+struct AllThreeCase {
+  const char* name;
+  figure::PresetAnswers answers;
+  std::string status;
+  std::string colorCycle;
+};
+void PrintTo(const AllThreeCase& c, std::ostream* os) { *os << c.name; }
+
+class AllThree : public PresetTest, public ::testing::WithParamInterface<AllThreeCase> {};
+
+TEST_P(AllThree, StartTheDrawingAtOnce) {
+  const AllThreeCase& c = GetParam();
+  answers = c.answers;
+  bool drawingAtFirstPoll = false;
+  // The first key poll is the drawing's: no question was asked.
+  script({Action{[&] { drawingAtFirstPoll = inDrawing(); }}, Idle{10}});
+  ASSERT_TRUE(runWithAnswers().scriptEnded);
+  EXPECT_TRUE(drawingAtFirstPoll);
+  EXPECT_EQ(textAt(23, 1, static_cast<int>(c.status.size())), c.status);
+  EXPECT_EQ(textAt(24, 1, static_cast<int>(c.colorCycle.size())), c.colorCycle);
+  EXPECT_EQ(st().targetCycleSeconds, 0.5f);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    PresetTest, AllThree,
+    ::testing::Values(AllThreeCase{"GivenPeriod",
+                                   {.frequencyRatio = 1.5f, .initialPhase = 90.0f, .colorCyclePeriod = 7},
+                                   "Freq.Ratio = 1.5  Init.Phase = 90",
+                                   "ColorCycle = 7  (E)nd"},
+                      // The period found as A finds it: ratio 1.5 closes after 2 cycles.
+                      AllThreeCase{"AutomaticPeriod",
+                                   {.frequencyRatio = 1.5f, .initialPhase = 0.0f, .automaticPeriod = true},
+                                   "Freq.Ratio = 1.5  Init.Phase = 0",
+                                   "ColorCycle = 2  (E)nd"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The same figure, status rows and colours as after the typed dialogue.
 TEST_F(PresetTest, DrawsWhatTheDialogueDraws) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 #include "graphics/palette.h"
 #include "graphics_fixture.h"
 
@@ -53,17 +56,32 @@ TEST_F(PaletteEntries, AcceptedColours) {
   }
 }
 
-TEST_F(PaletteEntries, ChannelsAboveSixBitsAreIllegal) {
-  for (graphics::PackedColor colour : {64, 65536 * 64, -2, 1 << 7, 1 << 14, 1 << 15, 1 << 30, 0x01000000}) {
-    SetUp();  // a fresh run each time
-    ErrorStop stop = runToErrorStop([colour] { graphics::setPaletteEntry(40, colour); });
-    SCOPED_TRACE(colour);
-    expectReport(stop, "Illegal function call");
-  }
+struct IllegalColour {
+  const char* name;
+  graphics::PackedColor colour;
+};
+void PrintTo(const IllegalColour& c, std::ostream* os) { *os << c.name; }
+
+class IllegalColours : public PaletteEntries, public ::testing::WithParamInterface<IllegalColour> {};
+
+TEST_P(IllegalColours, ChannelsAboveSixBitsAreIllegal) {
+  const graphics::PackedColor colour = GetParam().colour;
+  ErrorStop stop = runToErrorStop([colour] { graphics::setPaletteEntry(40, colour); });
+  expectReport(stop, "Illegal function call");
 }
 
-TEST_F(PaletteEntries, FirstScreenOperationPreparesTheScreen) {
-  GraphicsFixture::SetUp();  // text mode, nothing done yet
+INSTANTIATE_TEST_SUITE_P(PaletteEntries, IllegalColours,
+                         ::testing::Values(IllegalColour{"Red64", 64}, IllegalColour{"Blue64", 65536 * 64},
+                                           IllegalColour{"MinusTwo", -2}, IllegalColour{"RedBit7", 1 << 7},
+                                           IllegalColour{"GreenBit6", 1 << 14}, IllegalColour{"GreenBit7", 1 << 15},
+                                           IllegalColour{"HighByte", 1 << 30},
+                                           IllegalColour{"HighByteOne", 0x01000000}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Before any screen operation: still in text mode, nothing done yet.
+class PaletteBeforeTheScreen : public GraphicsFixture {};
+
+TEST_F(PaletteBeforeTheScreen, FirstScreenOperationPreparesTheScreen) {
   graphics::setPaletteEntry(3, 1);
   EXPECT_TRUE(graphics::screenUsed());
   EXPECT_TRUE(graphics::display().cursorShape().hidden());

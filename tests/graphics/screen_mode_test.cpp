@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "graphics/palette.h"
 #include "graphics_fixture.h"
 #include "runtime/program_end.h"
@@ -102,14 +104,17 @@ TEST_F(ScreenModes, TextAfterGraphicsKeepsFortyColumns) {
   EXPECT_EQ(d().columns(), 80);
 }
 
-TEST_F(ScreenModes, UnsupportedModesAreIllegalAndChangeNothing) {
-  for (int mode : {14, 1, 12, 255}) {
-    SetUp();  // a fresh run each time
-    ErrorStop stop = runToErrorStop([mode] { graphics::setScreenMode(static_cast<ScreenMode>(mode)); });
-    expectReport(stop, "Illegal function call");
-    EXPECT_EQ(stop.biosMode, graphics::biosText80) << mode;
-  }
+class UnsupportedModes : public ScreenModes, public ::testing::WithParamInterface<int> {};
+
+TEST_P(UnsupportedModes, AreIllegalAndChangeNothing) {
+  const int mode = GetParam();
+  ErrorStop stop = runToErrorStop([mode] { graphics::setScreenMode(static_cast<ScreenMode>(mode)); });
+  expectReport(stop, "Illegal function call");
+  EXPECT_EQ(stop.biosMode, graphics::biosText80);
 }
+
+INSTANTIATE_TEST_SUITE_P(ScreenModes, UnsupportedModes, ::testing::Values(14, 1, 12, 255),
+                         [](const auto& info) { return "Mode" + std::to_string(info.param); });
 
 TEST_F(ScreenModes, EndOfRunGivesBackTheStartUpScreen) {
   graphics::CursorShape atStart{2, 5};
