@@ -7,13 +7,15 @@
 //   window_measure [SECONDS]
 #include <sys/resource.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
 #include "bench_support.h"
+#include "platform/front_end.h"
 #include "platform/window/window_front_end.h"
 
 namespace {
@@ -42,23 +44,20 @@ int main(int argc, char** argv) {
   const auto processStart = Clock::now();
   const double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
 
-  auto frontEnd = platform::window::openWindow();
-  if (!frontEnd) {
-    std::fputs("window_measure: no graphical display\n", stderr);
-    return 2;
-  }
-  std::atomic<bool> done{false};
   double windowedRate = 0;
-  std::thread program([&] {
-    windowedRate = drawAtFullSpeed(seconds);
-    done.store(true, std::memory_order_release);
-  });
-  frontEnd->run(done);
-  const auto runEnd = Clock::now();
-  program.join();
-  const std::uint64_t frames = frontEnd->framesPresented();
-  const auto firstFrame = frontEnd->firstFrameTime();
-  frontEnd->shutDown();
+  Clock::time_point runEnd{};
+  std::uint64_t frames = 0;
+  std::optional<Clock::time_point> firstFrame;
+  int status = platform::runWithFrontEnd(
+      [&] { windowedRate = drawAtFullSpeed(seconds); }, platform::FrontEndChoice::Window,
+      [&](platform::FrontEnd& frontEnd) {
+        runEnd = Clock::now();
+        if (auto* window = dynamic_cast<platform::window::WindowFrontEnd*>(&frontEnd)) {
+          frames = window->framesPresented();
+          firstFrame = window->firstFrameTime();
+        }
+      });
+  if (status != 0) return status;  // why is on standard error
 
   // Headless, before and after the window is gone, on the same thread kind.
   double headless = 0;

@@ -9,7 +9,8 @@
 
 namespace platform {
 
-int runWithFrontEnd(void (*program)(), FrontEndChoice choice) {
+int runWithFrontEnd(const std::function<void()>& program, FrontEndChoice choice,
+                    const FrontEndInspector& beforeShutDown) {
   runtime::os::detectStandardStreams();
   std::string badGraphics;
   terminal::parseGraphicsOverride(std::getenv("LISSAJOUS_GRAPHICS"), &badGraphics);
@@ -38,6 +39,7 @@ int runWithFrontEnd(void (*program)(), FrontEndChoice choice) {
   // ends at its next key test.
   runtime::os::requestProgramEnd();
   programThread.join();
+  if (beforeShutDown) beforeShutDown(*frontEnd);
   frontEnd->shutDown();
   std::string message = runtime::os::exitMessage();
   if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());

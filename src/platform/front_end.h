@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -36,8 +37,14 @@ enum class FrontEndChoice { Automatic, Terminal, Window };
 // standard error when it cannot open, and always for Automatic.
 std::unique_ptr<FrontEnd> openChosenFrontEnd(FrontEndChoice choice);
 
+// Called on the main thread after the program has ended and before the
+// front end is shut down, for a caller that reads the front end's own
+// figures (the window's frame counts).
+using FrontEndInspector = std::function<void(FrontEnd&)>;
+
 // Chooses the front end, runs `program` on its own thread, and returns the
 // exit status; 2 with a line on standard error when nothing can show it.
-int runWithFrontEnd(void (*program)(), FrontEndChoice choice = FrontEndChoice::Automatic);
+int runWithFrontEnd(const std::function<void()>& program, FrontEndChoice choice = FrontEndChoice::Automatic,
+                    const FrontEndInspector& beforeShutDown = {});
 
 }  // namespace platform
