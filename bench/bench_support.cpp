@@ -7,7 +7,8 @@
 #include "figure/figure.h"
 #include "graphics/screen.h"
 #include "graphics/test_hooks.h"
-#include "runtime/machine.h"
+#include "runtime/clock.h"
+#include "runtime/keyboard.h"
 #include "runtime/program_end.h"
 #include "runtime/test_hooks.h"
 

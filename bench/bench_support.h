@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "figure/figure.h"
-#include "runtime/machine.h"
+#include "runtime/keyboard.h"
 #include "runtime/test_hooks.h"
 
 namespace bench {

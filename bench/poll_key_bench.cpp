@@ -4,7 +4,7 @@
 
 #include "bench_support.h"
 #include "console/line_input.h"
-#include "runtime/machine.h"
+#include "runtime/keyboard.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "bench_support.h"
 #include "figure/figure.h"
-#include "runtime/machine.h"
+#include "runtime/keyboard.h"
 
 namespace {
 

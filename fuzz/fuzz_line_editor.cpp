@@ -19,8 +19,9 @@
 #include "graphics/display_adapter.h"
 #include "graphics/screen.h"
 #include "graphics/test_hooks.h"
-#include "runtime/machine.h"
+#include "runtime/keyboard.h"
 #include "runtime/numbers.h"
+#include "runtime/os_services.h"
 #include "runtime/program_end.h"
 #include "runtime/test_hooks.h"
 

@@ -11,7 +11,6 @@
 #include "console/layers.h"
 #include "console/line_input.h"
 #include "console/number_parser.h"
-#include "runtime/machine.h"
 #include "runtime/numbers.h"
 #include "runtime/test_hooks.h"
 

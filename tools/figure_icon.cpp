@@ -18,8 +18,8 @@
 #include "figure/presets.h"
 #include "graphics/display_adapter.h"
 #include "graphics/screen.h"
-#include "runtime/machine.h"
 #include "runtime/numbers.h"
+#include "runtime/os_services.h"
 #include "runtime/program_end.h"
 #include "runtime/test_hooks.h"
 

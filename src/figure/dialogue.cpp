@@ -5,7 +5,7 @@
 #include "figure/figure.h"
 #include "graphics/screen.h"
 #include "print_steps.h"
-#include "runtime/machine.h"
+#include "runtime/keyboard.h"
 #include "runtime/program_end.h"
 
 namespace figure {

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "platform/terminal/terminal_input.h"
-#include "runtime/machine.h"
+#include "runtime/os_services.h"
 
 namespace platform {
 

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <ctime>
 
-#include "machine.h"
+#include "os_services.h"
 
 namespace runtime::os {
 

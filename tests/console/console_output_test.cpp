@@ -10,7 +10,7 @@
 #include "graphics/display_adapter.h"
 #include "graphics/font.h"
 #include "graphics/screen.h"
-#include "runtime/machine.h"
+#include "runtime/os_services.h"
 #include "support/program_fixture.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "graphics/display_adapter.h"
-#include "runtime/machine.h"
+#include "runtime/os_services.h"
 #include "support/program_fixture.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "console/console.h"
 #include "graphics/display_adapter.h"
 #include "graphics/screen.h"
-#include "runtime/machine.h"
+#include "runtime/os_services.h"
 #include "support/program_fixture.h"
 
 namespace graphics_test {

@@ -33,7 +33,8 @@
 #include "graphics/screen.h"
 #include "platform/terminal/pixel_picture.h"
 #include "platform/window/picture.h"
-#include "runtime/machine.h"
+#include "runtime/keyboard.h"
+#include "runtime/os_services.h"
 #include "runtime/program_end.h"
 #include "runtime/test_hooks.h"
 

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "console/line_input.h"
-#include "runtime/machine.h"
+#include "runtime/keyboard.h"
+#include "runtime/os_services.h"
 #include "runtime/program_end.h"
 #include "runtime/test_hooks.h"
 #include "support/program_fixture.h"

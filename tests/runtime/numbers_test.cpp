@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "runtime/machine.h"
 #include "runtime/numbers.h"
+#include "runtime/os_services.h"
 #include "runtime/program_end.h"
 #include "runtime/test_hooks.h"
 #include "support/program_fixture.h"

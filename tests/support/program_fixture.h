@@ -11,7 +11,8 @@
 #include <string_view>
 
 #include "graphics/display_adapter.h"
-#include "runtime/machine.h"
+#include "runtime/keyboard.h"
+#include "runtime/os_services.h"
 
 namespace testing_support {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/terminal/character_set.h"
-#include "runtime/machine.h"
+#include "runtime/keyboard.h"
 
 struct TermKey;
 

@@ -28,7 +28,8 @@
 #include "platform/terminal/screen_render.h"
 #include "platform/terminal/terminal_capabilities.h"
 #include "platform/terminal/terminal_input.h"
-#include "runtime/machine.h"
+#include "runtime/keyboard.h"
+#include "runtime/os_services.h"
 
 namespace platform {
 

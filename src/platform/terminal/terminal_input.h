@@ -10,7 +10,7 @@
 
 #include "platform/terminal/character_set.h"
 #include "platform/terminal/key_decoder.h"
-#include "runtime/machine.h"
+#include "runtime/keyboard.h"
 
 namespace platform::terminal {
 

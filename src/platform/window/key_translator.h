@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "runtime/machine.h"
+#include "runtime/keyboard.h"
 
 // SDL's event types, declared only: code that includes this header need
 // not see SDL.

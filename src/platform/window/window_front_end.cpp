@@ -20,7 +20,8 @@
 #include "graphics/display_adapter.h"
 #include "platform/window/key_translator.h"
 #include "platform/window/picture.h"
-#include "runtime/machine.h"
+#include "runtime/keyboard.h"
+#include "runtime/os_services.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with names above.
 #include <SDL2/SDL_syswm.h>
