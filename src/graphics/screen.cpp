@@ -335,8 +335,12 @@ inline void walkLine(int x1, int y1, int x2, int y2) {
   auto& d = display();
   const std::uint8_t pen = theGraphicsState.penColor;
   if (y1 == y2) {
-    int row = y1 * pixelWidth;
-    for (int x = std::min(x1, x2); x <= std::max(x1, x2); ++x) d.storePixel(row + x, pen);
+    // The ends first: the compiler makes the run between them a memset,
+    // and the short lines of a figure then never call it.
+    const int row = y1 * pixelWidth, left = std::min(x1, x2), right = std::max(x1, x2);
+    d.storePixel(row + left, pen);
+    d.storePixel(row + right, pen);
+    for (int x = left + 1; x < right; ++x) d.storePixel(row + x, pen);
     d.markChanged();
     return;
   }
