@@ -393,9 +393,21 @@ inline void walkLine(int x1, int y1, int x2, int y2) {
 
 }  // namespace
 
-void drawLineTo(runtime::Single x, runtime::Single y, std::int16_t color) {
+namespace {
+// The first screen operation or the wrong mode: out of line, so that a
+// line in a prepared picture saves no registers for the call.
+[[gnu::noinline, gnu::cold]] void prepareForLine(runtime::Single x, runtime::Single y, std::int16_t color) {
   prepareScreen();
   requireGraphics();
+  drawLineTo(x, y, color);
+}
+}  // namespace
+
+void drawLineTo(runtime::Single x, runtime::Single y, std::int16_t color) {
+  if (!used || current->mode != ScreenMode::Graphics256) [[unlikely]] {
+    prepareForLine(x, y, color);
+    return;
+  }
   // Separate coordinates rather than points: the compiler would pack a
   // point's two into a vector register, a detour on the way to the walk.
   const std::int16_t startX = theGraphicsState.lastX, startY = theGraphicsState.lastY;
