@@ -34,6 +34,13 @@ void takeWaitingKey(std::string& key);
 // The same into `key`, whose buffer is reused. Inline: the drawing polls
 // after every segment and nearly always finds nothing.
 inline void pollKey(std::string& key) {
+  // The usual answer in one test: nothing asked for, nothing waiting.
+  const bool quiet = !graphics::display().frameWanted() & runtime::os::standardInputIsConsole() &
+                     runtime::keyboard().surelyEmpty();
+  if (quiet) [[likely]] {
+    if (!key.empty()) key.clear();
+    return;
+  }
   // Key polling is where a program that only waits for a key spends its
   // time, so a front end that asked for the picture gets it here.
   graphics::display().publishIfWanted();

@@ -144,6 +144,7 @@ class DisplayAdapter {
     if (frameWanted_.load(std::memory_order_relaxed)) [[unlikely]]
       publish(false);
   }
+  bool frameWanted() const { return frameWanted_.load(std::memory_order_relaxed); }
   // Before the program thread waits: the front end then has the picture as
   // it stands, whenever it asks during the wait.
   void publishPending() {

@@ -74,6 +74,21 @@ void switchTo(const ModeDescriptor& next) {
   resetConsoleTo(next);
 }
 
+// One unsigned compare per axis, combined without a branch: a coordinate
+// left of or above the rectangle wraps to a large value.
+bool insideClip(std::int32_t x, std::int32_t y) {
+  const GraphicsState& g = theGraphicsState;
+  const bool insideX = static_cast<std::uint32_t>(x - g.clipLeft) <= static_cast<std::uint32_t>(g.clipRight - g.clipLeft);
+  const bool insideY = static_cast<std::uint32_t>(y - g.clipTop) <= static_cast<std::uint32_t>(g.clipBottom - g.clipTop);
+  return insideX & insideY;
+}
+
+void setLastPoint(std::int16_t x, std::int16_t y) {
+  theGraphicsState.lastX = x;
+  theGraphicsState.lastY = y;
+  theGraphicsState.lastInside = insideClip(x, y);
+}
+
 void computeScales() {
   GraphicsState& g = theGraphicsState;
   g.scaleX = runtime::toDouble(runtime::divide(g.extentX, Working{g.xMax} - Working{g.xMin}));
@@ -91,8 +106,8 @@ void recentre() {
     left = theGraphicsState.clipLeft;
     top = theGraphicsState.clipTop;
   }
-  theGraphicsState.lastX = static_cast<std::int16_t>(left + (theGraphicsState.extentX + 1) / 2);
-  theGraphicsState.lastY = static_cast<std::int16_t>(top + (theGraphicsState.extentY + 1) / 2);
+  setLastPoint(static_cast<std::int16_t>(left + (theGraphicsState.extentX + 1) / 2),
+               static_cast<std::int16_t>(top + (theGraphicsState.extentY + 1) / 2));
   if (theGraphicsState.windowActive) computeScales();
 }
 
@@ -100,11 +115,6 @@ void recentre() {
 std::int16_t low16(std::int32_t origin, std::int32_t offset, bool subtract = false) {
   auto a = static_cast<std::uint32_t>(origin), b = static_cast<std::uint32_t>(offset);
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(subtract ? a - b : a + b));
-}
-
-bool insideClip(std::int32_t x, std::int32_t y) {
-  const GraphicsState& g = theGraphicsState;
-  return x >= g.clipLeft && x <= g.clipRight && y >= g.clipTop && y <= g.clipBottom;
 }
 
 void storeIfOnScreen(int x, int y, std::uint8_t attribute) {
@@ -310,9 +320,8 @@ void plotPoint(runtime::Single x, runtime::Single y, std::int16_t color) {
   requireGraphics();
   theGraphicsState.penColor = static_cast<std::uint8_t>(color);
   PixelPoint p = mapWorldToPixel(x, y);
-  theGraphicsState.lastX = p.x;
-  theGraphicsState.lastY = p.y;
-  if (insideClip(p.x, p.y)) {
+  setLastPoint(p.x, p.y);
+  if (theGraphicsState.lastInside) {
     display().storePixel(p.y * pixelWidth + p.x, theGraphicsState.penColor);
     display().markChanged();
   }
@@ -326,8 +335,12 @@ inline void walkLine(int x1, int y1, int x2, int y2) {
   auto& d = display();
   const std::uint8_t pen = theGraphicsState.penColor;
   if (y1 == y2) {
-    int row = y1 * pixelWidth;
-    for (int x = std::min(x1, x2); x <= std::max(x1, x2); ++x) d.storePixel(row + x, pen);
+    // The ends first: the compiler makes the run between them a memset,
+    // and the short lines of a figure then never call it.
+    const int row = y1 * pixelWidth, left = std::min(x1, x2), right = std::max(x1, x2);
+    d.storePixel(row + left, pen);
+    d.storePixel(row + right, pen);
+    for (int x = left + 1; x < right; ++x) d.storePixel(row + x, pen);
     d.markChanged();
     return;
   }
@@ -380,18 +393,31 @@ inline void walkLine(int x1, int y1, int x2, int y2) {
 
 }  // namespace
 
-void drawLineTo(runtime::Single x, runtime::Single y, std::int16_t color) {
+namespace {
+// The first screen operation or the wrong mode: out of line, so that a
+// line in a prepared picture saves no registers for the call.
+[[gnu::noinline, gnu::cold]] void prepareForLine(runtime::Single x, runtime::Single y, std::int16_t color) {
   prepareScreen();
   requireGraphics();
+  drawLineTo(x, y, color);
+}
+}  // namespace
+
+void drawLineTo(runtime::Single x, runtime::Single y, std::int16_t color) {
+  if (!used || current->mode != ScreenMode::Graphics256) [[unlikely]] {
+    prepareForLine(x, y, color);
+    return;
+  }
   // Separate coordinates rather than points: the compiler would pack a
   // point's two into a vector register, a detour on the way to the walk.
   const std::int16_t startX = theGraphicsState.lastX, startY = theGraphicsState.lastY;
+  const bool startInside = theGraphicsState.lastInside;
   const std::int16_t endX = mapX(x), endY = mapY(y);
-  theGraphicsState.lastX = endX;
-  theGraphicsState.lastY = endY;
+  setLastPoint(endX, endY);
   theGraphicsState.penColor = static_cast<std::uint8_t>(color);
   // The figure never leaves the viewport: test that first, clip otherwise.
-  if (insideClip(startX, startY) && insideClip(endX, endY))
+  // The start is the last end, whose test is kept.
+  if (startInside & theGraphicsState.lastInside)
     walkLine(startX, startY, endX, endY);
   else
     clipAndWalk(startX, startY, endX, endY);

@@ -29,6 +29,9 @@ struct GraphicsState {
   double scaleX = 0, scaleY = 0;
   std::int16_t lastX = 160, lastY = 100;
   std::uint8_t penColor = 0;
+  // Whether (lastX, lastY) lies inside the clip rectangle, kept with both:
+  // a line then tests only its new end.
+  bool lastInside = true;
 };
 
 struct PixelPoint {

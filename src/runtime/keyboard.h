@@ -45,6 +45,14 @@ class KeyboardService {
     if (!idle_ && !os::detail::endRequested.load(std::memory_order_acquire)) return false;
     return noteEmpty();
   }
+  // hasKey's plain "no": no key waiting, no idle handler to run and no end
+  // requested, tested without a branch between them. False sends a poller
+  // to hasKey.
+  bool surelyEmpty() const {
+    const bool noKey = count_.load(std::memory_order_acquire) <= 0;
+    const bool noEnd = !os::detail::endRequested.load(std::memory_order_acquire);
+    return noKey & noEnd & !idle_;
+  }
   std::optional<KeyCode> peekKey();
   // Sleeps until a key is waiting; an end request ends the run instead (or,
   // while the run is already ending, makes it return with no key waiting).

@@ -123,6 +123,21 @@ TEST_F(Lines, OutsidePointMovesTheLastPointAndTheNextLineIsClipped) {
   EXPECT_EQ((PixelPoint{graphics::graphicsState().lastX, graphics::graphicsState().lastY}), (PixelPoint{40, 0}));
 }
 
+// The new viewport's centre is the last point; in absolute coordinates it
+// lies outside, so the first line is clipped at its start.
+TEST_F(Lines, LineFromACentreOutsideAnAbsoluteViewportIsClipped) {
+  graphics::setViewport(10, 10, 20, 20, -1, -1, true);
+  ASSERT_EQ((PixelPoint{graphics::graphicsState().lastX, graphics::graphicsState().lastY}), (PixelPoint{160, 100}));
+  graphics::drawLineTo(15, 15, 3);
+  const auto lit = litPixels();
+  ASSERT_FALSE(lit.empty());
+  for (const Pixel& p : lit) {
+    EXPECT_TRUE(p.first >= 10 && p.first <= 20 && p.second >= 10 && p.second <= 20) << p.first << "," << p.second;
+  }
+  EXPECT_EQ(graphics::display().pixel(15, 15), 3);
+  EXPECT_EQ(graphics::display().pixel(20, 18), 3);  // y 17.93 where it enters
+}
+
 TEST_F(Lines, ClipIntersectionRoundsHalvesAwayFromZero) {
   graphics::setViewport(10, 10, 100, 100, -1, -1, true);
   struct Case {
