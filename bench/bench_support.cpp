@@ -5,6 +5,7 @@
 
 #include "console/layers.h"
 #include "figure/figure.h"
+#include "figure/test_hooks.h"
 #include "graphics/screen.h"
 #include "graphics/test_hooks.h"
 #include "runtime/clock.h"
@@ -24,14 +25,14 @@ void resetMachine() {
 void prepareFigure(float ratio, float phase, std::int16_t period) {
   resetMachine();
   figure::buildSineTable();
-  auto& settings = figure::state().settings;
+  auto& settings = figure::figureState().settings;
   settings.frequencyRatio = ratio;
   settings.initialPhase = phase;
   settings.colorCyclePeriod = period;
 }
 
 long drawSegments(char firstKey, long segments) {
-  const figure::FigureState& st = figure::state();
+  const figure::FigureState& st = figure::figureState();
   const long perColor = st.settings.colorCyclePeriod * 360L;
   if (!(st.settings.frequencyRatio * 18 * st.settings.colorCyclePeriod > 1)) {
     std::fprintf(stderr, "drawSegments: the phase must wrap in every round of the colours\n");

@@ -68,7 +68,7 @@ void referenceRun(const std::array<float, 361> table, float ratio, float phase, 
 
 void reference(benchmark::State& state, float ratio, float phase, std::int16_t period) {
   bench::prepareFigure(ratio, phase, period);
-  const auto table = figure::state().sineTable;
+  const auto table = figure::figureState().sineTable;
   for (auto _ : state) referenceRun(table, ratio, phase, period);
   state.SetItemsProcessed(state.iterations() * segmentsPerRun);
   state.counters["segments_per_second"] =
@@ -82,7 +82,7 @@ void reference(benchmark::State& state, float ratio, float phase, std::int16_t p
 void loopAgainstReference(benchmark::State& state, float ratio, float phase, std::int16_t period) {
   using Clock = std::chrono::steady_clock;
   bench::prepareFigure(ratio, phase, period);
-  const auto table = figure::state().sineTable;
+  const auto table = figure::figureState().sineTable;
   std::vector<double> ratios;
   for (auto _ : state) {
     const auto start = Clock::now();

@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
   double cpuStart = 0;
 
   bench::drawUntilStopped('M', [&] {
-    double phase = figure::state().verticalPhase;
+    double phase = figure::figureState().verticalPhase;
     bool wrapped = phase < previousPhase;
     previousPhase = phase;
     if (!wrapped) return;

@@ -3,6 +3,7 @@
 #include "console/line_input.h"
 #include "entry_ranges.h"
 #include "figure/figure.h"
+#include "figure/test_hooks.h"
 #include "graphics/screen.h"
 #include "print_steps.h"
 #include "runtime/keyboard.h"
@@ -21,8 +22,8 @@ static_assert(credit.size() == 23 && credit.substr(0, 2) == "  " && credit[2] !=
 
 const std::string_view creditLine = credit;
 
-FigureState figureState;
-void resetFigureState() { figureState = FigureState{}; }
+FigureState theFigureState;
+void resetFigureState() { theFigureState = FigureState{}; }
 
 void runFigureProgram() {
   if (presetAnswersStartAtOnce()) drawFigures();
@@ -58,16 +59,16 @@ void showTitleScreen() {
 }
 
 void askFigureSettings() {
-  FigureSettings& settings = figureState.settings;
+  FigureSettings& settings = theFigureState.settings;
   zoneStep();
   console::printString("Frequency Ratio (Vert/Hor) = ", PrintSeparator::Semicolon);
   runtime::markCallSite();
-  inputOrPreset(settings.frequencyRatio, figureState.presets.frequencyRatio);
+  inputOrPreset(settings.frequencyRatio, theFigureState.presets.frequencyRatio);
   blankLine();
   zoneStep();
   console::printString("Initial Phase Diff. (Deg)  = ", PrintSeparator::Semicolon);
   runtime::markCallSite();
-  inputOrPreset(settings.initialPhase, figureState.presets.initialPhase);
+  inputOrPreset(settings.initialPhase, theFigureState.presets.initialPhase);
 }
 
 void chooseColorCyclePeriod() {
@@ -84,19 +85,19 @@ void chooseColorCyclePeriod() {
     runtime::ReadingKeys reading;
     for (;;) {
       console::waitForKey();
-      figureState.choiceKey = console::toUpperText(console::pollKey());
-      if (figureState.choiceKey.empty()) continue;
+      theFigureState.choiceKey = console::toUpperText(console::pollKey());
+      if (theFigureState.choiceKey.empty()) continue;
       console::clearTextWindow();
-      if (figureState.choiceKey == "S" || figureState.choiceKey == "A") break;
+      if (theFigureState.choiceKey == "S" || theFigureState.choiceKey == "A") break;
       // The question stays cleared; the next key is waited for on the empty window.
       console::beep();
     }
   }
-  if (figureState.choiceKey == "S") {
+  if (theFigureState.choiceKey == "S") {
     zoneStep();
     console::printString("Color Change Cycle Period = ", PrintSeparator::Semicolon);
     runtime::markCallSite();
-    console::inputNumber(figureState.settings.colorCyclePeriod, &periodRange);
+    console::inputNumber(theFigureState.settings.colorCyclePeriod, &periodRange);
     return;
   }
   searchColorCyclePeriod();
@@ -106,7 +107,7 @@ void waitForStart() {
   console::clearTextWindow();
   zoneStep();
   console::printString("Color Change Cycle Period = ", PrintSeparator::Semicolon);
-  console::printInteger(figureState.settings.colorCyclePeriod, PrintSeparator::EndOfLine);
+  console::printInteger(theFigureState.settings.colorCyclePeriod, PrintSeparator::EndOfLine);
   blankLine();
   blankLine();
   zoneStep();

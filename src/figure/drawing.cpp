@@ -157,7 +157,7 @@ template <bool exactSteps>
 }  // namespace
 
 void drawFigures() {
-  FigureState& st = state();
+  FigureState& st = figureState();
   setUpScreen();
   setUpPalette();
   printStatusRows(st.settings);

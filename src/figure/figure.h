@@ -53,9 +53,8 @@ struct FigureState {
 
 // A plain global, so that the drawing loop's speed control reaches it
 // without a call.
-extern FigureState figureState;
-inline FigureState& state() { return figureState; }
-void resetFigureState();  // tests run the program many times
+extern FigureState theFigureState;
+inline FigureState& figureState() { return theFigureState; }
 
 [[noreturn]] void runFigureProgram();
 void showTitleScreen();
@@ -106,7 +105,7 @@ void recalibrateDelay();
 void waitDelayTurns();                // the wait of delaySegment
 void applyHotKeyCharacter(char key);  // applyHotKey for a one-character text
 inline void delaySegment() {
-  if (state().targetCycleSeconds > 0.0f) waitDelayTurns();
+  if (figureState().targetCycleSeconds > 0.0f) waitDelayTurns();
 }
 inline void applyHotKey(const std::string& hotKey) {
   // Every hot key is one character.

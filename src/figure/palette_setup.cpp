@@ -18,10 +18,10 @@ const std::array<PaletteTriple, 19> paletteTriples = {{
     {0, 63, 63}, {0, 52, 63}, {0, 32, 63}, {0, 0, 63},  {38, 0, 63}, {48, 0, 63},
 }};
 
-std::int16_t colorOrder(int index) { return state().colorOrder.at(static_cast<std::size_t>(index - 15)); }
+std::int16_t colorOrder(int index) { return figureState().colorOrder.at(static_cast<std::size_t>(index - 15)); }
 
 void setUpPalette() {
-  auto& order = state().colorOrder;
+  auto& order = figureState().colorOrder;
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::int16_t>(colorOrderOffsets[i] + 15);
   for (std::size_t i = 0; i < order.size(); ++i) {
     const PaletteTriple& triple = paletteTriples[i];

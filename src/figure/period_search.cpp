@@ -32,7 +32,7 @@ void askForFallbackPeriod() {
   zoneStep();
   console::printString("Color Change Cycle Period = ", PrintSeparator::Semicolon);
   runtime::markCallSite();
-  console::inputNumber(state().settings.colorCyclePeriod, &periodRange);
+  console::inputNumber(figureState().settings.colorCyclePeriod, &periodRange);
 }
 
 void searchColorCyclePeriod() {
@@ -41,7 +41,7 @@ void searchColorCyclePeriod() {
 
 bool findColorCyclePeriod() {
   using runtime::Working;
-  FigureState& st = state();
+  FigureState& st = figureState();
   FigureSettings& settings = st.settings;
   // The count and the phase start from the zeros of a fresh run.
   do {

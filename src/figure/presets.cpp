@@ -9,8 +9,8 @@
 
 namespace figure {
 
-void setPresetAnswers(const PresetAnswers& answers) { state().presets = answers; }
-const PresetAnswers& presetAnswers() { return state().presets; }
+void setPresetAnswers(const PresetAnswers& answers) { figureState().presets = answers; }
+const PresetAnswers& presetAnswers() { return figureState().presets; }
 
 void inputOrPreset(runtime::Single& target, const std::optional<runtime::Single>& preset) {
   if (!preset) {
@@ -24,7 +24,7 @@ void inputOrPreset(runtime::Single& target, const std::optional<runtime::Single>
 }
 
 bool presetAnswersStartAtOnce() {
-  FigureState& st = state();
+  FigureState& st = figureState();
   const PresetAnswers& preset = st.presets;
   if (!preset.complete()) return false;
   st.settings.frequencyRatio = *preset.frequencyRatio;
@@ -44,7 +44,7 @@ bool presetAnswersStartAtOnce() {
 }
 
 bool takePresetPeriod() {
-  FigureState& st = state();
+  FigureState& st = figureState();
   const PresetAnswers& preset = st.presets;
   if (!preset.periodGiven()) return false;
   runtime::markCallSite();

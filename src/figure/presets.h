@@ -21,7 +21,7 @@ struct PresetAnswers {
   bool complete() const { return frequencyRatio && initialPhase && periodGiven(); }
 };
 
-// Set before runFigureProgram; forgotten by resetFigureState.
+// Set before runFigureProgram; forgotten when a test resets the run.
 void setPresetAnswers(const PresetAnswers& answers);
 const PresetAnswers& presetAnswers();
 

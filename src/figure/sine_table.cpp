@@ -6,7 +6,7 @@ namespace figure {
 
 void buildSineTable() {
   using runtime::Working;
-  FigureState& st = state();
+  FigureState& st = figureState();
   runtime::markCallSite();
   st.degreesToRadians = runtime::toSingle(runtime::arctangent(Working{1.0f}) / Working{45.0f});
   auto& table = st.sineTable;

@@ -15,7 +15,7 @@ constexpr std::string_view noneText = " (none)      ";
 }  // namespace
 
 void recalibrateDelay() {
-  FigureState& st = state();
+  FigureState& st = figureState();
   runtime::markCallSite();
   console::moveCursor(22, 16);
   runtime::markCallSite();
@@ -52,7 +52,7 @@ void recalibrateDelay() {
 }
 
 void waitDelayTurns() {
-  FigureState& st = state();
+  FigureState& st = figureState();
   runtime::markCallSite();
   st.delayCount = runtime::roundToLong(Working{st.delayFactor});
   // The turns of a count from 1 while not above delayCount.
@@ -67,7 +67,7 @@ void waitDelayTurns() {
 }
 
 void applyHotKeyCharacter(char key) {
-  FigureState& st = state();
+  FigureState& st = figureState();
   switch (key) {
     case 'U': st.targetCycleSeconds = 0.0f; break;
     case 'F': st.targetCycleSeconds = 0.1f; break;

@@ -23,7 +23,7 @@ class FigureFixture : public testing_support::ProgramFixture {
   void scriptDialogue(const std::string& ratio, const std::string& phase, const std::string& period) {
     script({ratio, enter, phase, enter, "S", period, enter, key('x')});
   }
-  figure::FigureState& st() { return figure::state(); }
+  figure::FigureState& st() { return figure::figureState(); }
 };
 
 }  // namespace figure_testing

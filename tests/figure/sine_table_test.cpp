@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "figure/figure.h"
+#include "figure/test_hooks.h"
 
 namespace {
 
@@ -16,11 +17,11 @@ class SineTableTest : public ::testing::Test {
     figure::resetFigureState();
     figure::buildSineTable();
   }
-  const std::array<float, 361>& table() { return figure::state().sineTable; }
+  const std::array<float, 361>& table() { return figure::figureState().sineTable; }
 };
 
 TEST_F(SineTableTest, FactorIsTheSingleNearestToPiOver180) {
-  EXPECT_EQ(bits(figure::state().degreesToRadians), 0x3C8EFA35u);  // 0.01745329238474369
+  EXPECT_EQ(bits(figure::figureState().degreesToRadians), 0x3C8EFA35u);  // 0.01745329238474369
 }
 
 TEST_F(SineTableTest, EntriesBitForBit) {

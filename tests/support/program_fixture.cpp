@@ -5,6 +5,7 @@
 #include "console/line_input.h"
 #include "console/test_hooks.h"
 #include "figure/figure.h"
+#include "figure/test_hooks.h"
 #include "graphics/screen.h"
 #include "graphics/test_hooks.h"
 #include "runtime/program_end.h"
