@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
+#include <string>
 
 #include "graphics/font.h"
 #include "graphics/palette.h"
@@ -243,46 +245,53 @@ TEST(WindowBlink, FollowsTheOldDisplaysFrameCounts) {
 // The window renders only what changed since the picture it showed: the
 // result must equal a full render of the new display, and the rows it flags
 // must be those that changed and few more.
-TEST_F(WindowPicture, UpdatesRenderOnlyTheRowsThatChanged) {
-  struct Case {
-    const char* name;
-    void (*change)(graphics::DisplaySnapshot&);
-    BlinkPhase before, after;
-    int flaggedRows;  // exactly; -1: every row
-  };
-  const Case cases[] = {
-      {"nothing", [](graphics::DisplaySnapshot&) {}, {}, {}, 0},
-      {"one cell", [](graphics::DisplaySnapshot& d) { d.characters[5 * 80 + 7] = 'Q'; }, {}, {}, 16},
-      {"cursor blinks off", [](graphics::DisplaySnapshot&) {}, {true, true}, {false, true}, 16},
-      {"cursor moves a row down", [](graphics::DisplaySnapshot& d) { ++d.cursorRow; }, {}, {}, 32},
-      {"cursor changes shape", [](graphics::DisplaySnapshot& d) { d.cursorShape = graphics::halfBlockCursor; }, {}, {}, 16},
-      {"text blink phase, one blinking row", [](graphics::DisplaySnapshot&) {}, {true, true}, {true, false}, 16},
-      {"text palette", [](graphics::DisplaySnapshot& d) { d.textPalette[1] = 0x3F; }, {}, {}, -1},
-      {"forty columns", [](graphics::DisplaySnapshot& d) { d.columns = 40; }, {}, {}, -1},
-      {"graphics mode", [](graphics::DisplaySnapshot& d) { d.biosMode = graphics::biosGraphics256; }, {}, {}, -1},
-  };
-  for (const Case& c : cases) {
-    SetUp();
-    display_->cursorShape = graphics::underlineCursor;
-    display_->cursorRow = 3;
-    display_->cursorColumn = 10;
-    putCell(12, 4, 'B', 0x9E);  // blinking
-    Picture shown;
-    renderPicture(*display_, c.before, shown);
-    graphics::DisplaySnapshot before = *display_;
-    c.change(*display_);
+struct UpdateCase {
+  const char* name;
+  void (*change)(graphics::DisplaySnapshot&);
+  BlinkPhase before, after;
+  int flaggedRows;  // exactly; -1: every row
+};
+void PrintTo(const UpdateCase& c, std::ostream* out) { *out << c.name; }
 
-    std::vector<std::uint8_t> flagged;
-    bool changed = updatePicture(*display_, c.after, &before, c.before, shown, flagged);
-    renderPicture(*display_, c.after, picture_);
-    EXPECT_EQ(shown.indices, picture_.indices) << c.name;
-    EXPECT_EQ(shown.colours, picture_.colours) << c.name;
-    ASSERT_EQ(flagged.size(), static_cast<std::size_t>(picture_.height)) << c.name;
-    int count = static_cast<int>(std::count(flagged.begin(), flagged.end(), 1));
-    EXPECT_EQ(count, c.flaggedRows < 0 ? picture_.height : c.flaggedRows) << c.name;
-    EXPECT_EQ(changed, count > 0) << c.name;
-  }
+class WindowPictureUpdate : public WindowPicture, public ::testing::WithParamInterface<UpdateCase> {};
+
+TEST_P(WindowPictureUpdate, RendersOnlyTheRowsThatChanged) {
+  const UpdateCase& c = GetParam();
+  display_->cursorShape = graphics::underlineCursor;
+  display_->cursorRow = 3;
+  display_->cursorColumn = 10;
+  putCell(12, 4, 'B', 0x9E);  // blinking
+  Picture shown;
+  renderPicture(*display_, c.before, shown);
+  graphics::DisplaySnapshot before = *display_;
+  c.change(*display_);
+
+  std::vector<std::uint8_t> flagged;
+  bool changed = updatePicture(*display_, c.after, &before, c.before, shown, flagged);
+  renderPicture(*display_, c.after, picture_);
+  EXPECT_EQ(shown.indices, picture_.indices);
+  EXPECT_EQ(shown.colours, picture_.colours);
+  ASSERT_EQ(flagged.size(), static_cast<std::size_t>(picture_.height));
+  int count = static_cast<int>(std::count(flagged.begin(), flagged.end(), 1));
+  EXPECT_EQ(count, c.flaggedRows < 0 ? picture_.height : c.flaggedRows);
+  EXPECT_EQ(changed, count > 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, WindowPictureUpdate,
+    ::testing::Values(
+        UpdateCase{"Nothing", [](graphics::DisplaySnapshot&) {}, {}, {}, 0},
+        UpdateCase{"OneCell", [](graphics::DisplaySnapshot& d) { d.characters[5 * 80 + 7] = 'Q'; }, {}, {}, 16},
+        UpdateCase{"CursorBlinksOff", [](graphics::DisplaySnapshot&) {}, {true, true}, {false, true}, 16},
+        UpdateCase{"CursorMovesARowDown", [](graphics::DisplaySnapshot& d) { ++d.cursorRow; }, {}, {}, 32},
+        UpdateCase{"CursorChangesShape",
+                   [](graphics::DisplaySnapshot& d) { d.cursorShape = graphics::halfBlockCursor; }, {}, {}, 16},
+        UpdateCase{"TextBlinkPhaseOneBlinkingRow", [](graphics::DisplaySnapshot&) {}, {true, true}, {true, false}, 16},
+        UpdateCase{"TextPalette", [](graphics::DisplaySnapshot& d) { d.textPalette[1] = 0x3F; }, {}, {}, -1},
+        UpdateCase{"FortyColumns", [](graphics::DisplaySnapshot& d) { d.columns = 40; }, {}, {}, -1},
+        UpdateCase{"GraphicsMode", [](graphics::DisplaySnapshot& d) { d.biosMode = graphics::biosGraphics256; }, {},
+                   {}, -1}),
+    [](const ::testing::TestParamInfo<UpdateCase>& info) { return std::string(info.param.name); });
 
 TEST_F(WindowPicture, GraphicsUpdatesFlagChangedPixelRowsAndPaletteChanges) {
   display_->biosMode = graphics::biosGraphics256;
