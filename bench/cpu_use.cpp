@@ -199,9 +199,7 @@ class PseudoTerminal {
         else if (c >= 0x20)
           text_ += static_cast<char>(c);
         return;
-      case Mode::Escape:
-        mode_ = c == '[' ? Mode::Csi : c == ']' ? Mode::Osc : Mode::Text;
-        return;
+      case Mode::Escape: mode_ = c == '[' ? Mode::Csi : c == ']' ? Mode::Osc : Mode::Text; return;
       case Mode::Csi:
         if (c >= 0x40 && c <= 0x7E) {
           mode_ = Mode::Text;
@@ -277,7 +275,8 @@ Server startXvfb() {
   close(fds[1]);
   char text[32] = {};
   pollfd ready{fds[0], POLLIN, 0};
-  if (poll(&ready, 1, 10000) > 0 && read(fds[0], text, sizeof text - 1) > 0) server.display = ":" + std::to_string(std::atoi(text));
+  if (poll(&ready, 1, 10000) > 0 && read(fds[0], text, sizeof text - 1) > 0)
+    server.display = ":" + std::to_string(std::atoi(text));
   close(fds[0]);
   return server;
 }

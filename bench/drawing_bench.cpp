@@ -24,7 +24,8 @@ void drawingLoop(benchmark::State& state, float ratio, float phase, std::int16_t
   long segments = 0;
   for (auto _ : state) segments += bench::drawSegments('U', segmentsPerRun);
   state.SetItemsProcessed(segments);
-  state.counters["segments_per_second"] = benchmark::Counter(static_cast<double>(segments), benchmark::Counter::kIsRate);
+  state.counters["segments_per_second"] =
+      benchmark::Counter(static_cast<double>(segments), benchmark::Counter::kIsRate);
 }
 
 std::array<std::uint8_t, 320 * 200> referencePicture;
@@ -37,8 +38,10 @@ void textbookLine(int x0, int y0, int x1, int y1, std::uint8_t color) {
     referencePicture[y0 * 320 + x0] = color;
     if (x0 == x1 && y0 == y1) break;
     int doubled = 2 * error;
+    // clang-format off
     if (doubled >= dy) { error += dy; x0 += sx; }
     if (doubled <= dx) { error += dx; y0 += sy; }
+    // clang-format on
   }
 }
 

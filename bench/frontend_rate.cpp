@@ -34,8 +34,7 @@ double drawForAWhile() {
       started = true;
       start = Clock::now();
     }
-    if ((++segments & 4095) == 0 &&
-        std::chrono::duration<double>(Clock::now() - start).count() >= measureSeconds)
+    if ((++segments & 4095) == 0 && std::chrono::duration<double>(Clock::now() - start).count() >= measureSeconds)
       throw bench::StopDrawing{};
   });
   return segments / std::chrono::duration<double>(Clock::now() - start).count();
@@ -92,7 +91,7 @@ int main(int argc, char** argv) {
   double headless = drawForAWhile();
   double attached = runInPseudoTerminal(argv[0]);
   std::printf("headless: %.0f segments/s\n", headless);
-  std::printf("terminal front end on a pseudo-terminal (160x50): %.0f segments/s (%.1f%% of headless)\n",
-              attached, headless > 0 ? attached / headless * 100 : 0);
+  std::printf("terminal front end on a pseudo-terminal (160x50): %.0f segments/s (%.1f%% of headless)\n", attached,
+              headless > 0 ? attached / headless * 100 : 0);
   return 0;
 }

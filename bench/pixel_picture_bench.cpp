@@ -22,9 +22,11 @@ std::unique_ptr<graphics::DisplaySnapshot> figureSnapshot() {
     double angle = degree / 8.0 * 3.141592653589793 / 180;
     int x = static_cast<int>(159.5 + 159 * std::sin(angle));
     int y = static_cast<int>(82.5 - 82 * std::sin(1.5 * angle + 3.141592653589793 / 2));
-    snapshot->pixels[static_cast<std::size_t>(y * graphics::pixelWidth + x)] = static_cast<std::uint8_t>(16 + degree / 360 % 18);
+    snapshot->pixels[static_cast<std::size_t>(y * graphics::pixelWidth + x)] =
+        static_cast<std::uint8_t>(16 + degree / 360 % 18);
   }
-  for (int i = 16; i < 34; ++i) snapshot->palette[static_cast<std::size_t>(i)] = {63, static_cast<std::uint8_t>(i * 2), 0};
+  for (int i = 16; i < 34; ++i)
+    snapshot->palette[static_cast<std::size_t>(i)] = {63, static_cast<std::uint8_t>(i * 2), 0};
   return snapshot;
 }
 

@@ -102,8 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case console::NumberKind::Int16:
         if (r.integer < -32768 || r.integer > 32767) fail("Int16 out of range", text);
         break;
-      case console::NumberKind::Int32:
-        break;
+      case console::NumberKind::Int32: break;
       case console::NumberKind::Single:
         if (!std::isfinite(r.real) || static_cast<double>(static_cast<float>(r.real)) != r.real)
           fail("not a finite single", text);

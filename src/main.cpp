@@ -37,8 +37,7 @@ int main(int argc, char** argv) {
     case cli::CommandLine::Action::Refuse:
       std::fprintf(stderr, "lissajous: %s\n", line.error.c_str());
       return cli::refusedStatus;
-    case cli::CommandLine::Action::Run:
-      break;
+    case cli::CommandLine::Action::Run: break;
   }
   // The option is the variable's long form: the terminal reads one place.
   if (!line.graphics.empty()) setenv("LISSAJOUS_GRAPHICS", line.graphics.c_str(), 1);

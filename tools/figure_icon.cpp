@@ -145,8 +145,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "figure_icon: size %s out of 16..1024\n", argv[2]);
     return 2;
   }
-  if (!drawFigure(std::strtof(argv[3], nullptr), std::strtof(argv[4], nullptr), std::atoi(argv[5]),
-                  std::atol(argv[6])))
+  if (!drawFigure(std::strtof(argv[3], nullptr), std::strtof(argv[4], nullptr), std::atoi(argv[5]), std::atol(argv[6])))
     return 1;
   auto picture = std::make_unique<graphics::DisplaySnapshot>();
   graphics::display().snapshot(*picture);

@@ -24,7 +24,7 @@ struct Font {
   int height = 0;
   int width = 0;
   std::vector<std::vector<std::uint8_t>> glyphs;  // one byte per scan line
-  std::map<char32_t, int> glyphOf;                 // first glyph for each code point
+  std::map<char32_t, int> glyphOf;                // first glyph for each code point
 };
 
 [[noreturn]] void fail(const std::string& message) {
@@ -72,8 +72,10 @@ void readPsf1(Font& font, const std::vector<std::uint8_t>& data) {
       std::uint16_t value = static_cast<std::uint16_t>(data[at] | data[at + 1] << 8);
       at += 2;
       if (value == 0xFFFF) break;
-      if (value == 0xFFFE) inSequence = true;
-      else if (!inSequence) note(font, value, static_cast<int>(glyph));
+      if (value == 0xFFFE)
+        inSequence = true;
+      else if (!inSequence)
+        note(font, value, static_cast<int>(glyph));
     }
   }
 }
@@ -120,10 +122,12 @@ Font readFont(const std::string& path) {
   std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   Font font;
   font.name = baseName(path);
-  if (data.size() >= 4 && data[0] == 0x36 && data[1] == 0x04) readPsf1(font, data);
+  if (data.size() >= 4 && data[0] == 0x36 && data[1] == 0x04)
+    readPsf1(font, data);
   else if (data.size() >= 4 && data[0] == 0x72 && data[1] == 0xB5 && data[2] == 0x4A && data[3] == 0x86)
     readPsf2(font, data);
-  else fail(path + " is not a PSF font");
+  else
+    fail(path + " is not a PSF font");
   return font;
 }
 
@@ -226,7 +230,8 @@ std::array<Choice, 256> choose8x16(const std::vector<Font>& fonts) {
     std::size_t from = 0;
     // Without a reference, every pair of codes counts as distinct; codes that
     // truly look alike (the blanks) end up with the first font that has them.
-    const Candidate* pick = choose(fonts, all, code, [](int, int) { return true; }, from);
+    const Candidate* pick = choose(
+        fonts, all, code, [](int, int) { return true; }, from);
     if (!pick) pick = firstOffered(fonts, all, code, from);
     if (!pick) fail("no 8x16 font has " + codeText(code));
     chosen[code] = {*pick->glyph, sourceText(fonts[from], *pick, code)};
@@ -285,10 +290,12 @@ int main(int argc, char** argv) {
   std::vector<Font>* into = nullptr;
   for (int i = 2; i < argc; ++i) {
     std::string argument = argv[i];
+    // clang-format off
     if (argument == "--8x8") into = &fonts8;
     else if (argument == "--8x16") into = &fonts16;
     else if (!into) fail("font " + argument + " given before --8x8 or --8x16");
     else into->push_back(readFont(argument));
+    // clang-format on
   }
   if (fonts8.empty() || fonts16.empty()) fail("both an 8x8 and an 8x16 font are needed");
 

@@ -91,8 +91,8 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     std::string_view argument = arguments[i];
     if (argument == "--") {
-      if (i + 1 < arguments.size()) return refuse("unexpected argument '" + std::string(arguments[i + 1]) + "'" +
-                                                  std::string(tryHelp));
+      if (i + 1 < arguments.size())
+        return refuse("unexpected argument '" + std::string(arguments[i + 1]) + "'" + std::string(tryHelp));
       break;
     }
     if (argument == "-h") argument = "--help";
@@ -135,12 +135,8 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
     std::string why;
     auto refuseValue = [&] { return refuse(name + " " + std::string(value) + ": " + why); };
     switch (known->id) {
-      case OptionId::Help:
-        line.action = CommandLine::Action::Help;
-        return line;
-      case OptionId::Version:
-        line.action = CommandLine::Action::Version;
-        return line;
+      case OptionId::Help: line.action = CommandLine::Action::Help; return line;
+      case OptionId::Version: line.action = CommandLine::Action::Version; return line;
       case OptionId::Terminal:
         terminalAsked = true;
         line.frontEnd = platform::FrontEndChoice::Terminal;

@@ -235,11 +235,8 @@ void printItem(std::string_view text, PrintSeparator separator) {
   }
 
   switch (separator) {
-    case PrintSeparator::EndOfLine:
-      lineBreak();
-      break;
-    case PrintSeparator::Semicolon:
-      break;
+    case PrintSeparator::EndOfLine: lineBreak(); break;
+    case PrintSeparator::Semicolon: break;
     case PrintSeparator::Comma: {
       int column = theConsoleState.cursorColumn;
       int skip = zoneWidth - (column - 1) % zoneWidth;

@@ -49,6 +49,7 @@ bool isKnownExtendedScan(std::uint8_t scan) {
 // Characters that go into the text as typed; the other codes below 32 edit.
 bool isTextCharacter(std::uint8_t ch) {
   if (ch >= 32) return true;
+  // clang-format off
   switch (ch) {
     case 1: case 4: case 15: case 16: case 17: case 19:
     case 22: case 23: case 24: case 25: case 26:
@@ -56,6 +57,7 @@ bool isTextCharacter(std::uint8_t ch) {
     default:
       return false;
   }
+  // clang-format on
 }
 
 bool isWordCharacter(char c) {
@@ -69,6 +71,7 @@ bool skipLineFeed = false;
 // ---------------------------------------------------------------- editor
 
 enum class Edit {
+  // clang-format off
   Enter, Backspace, Delete, Left, Right, Home, End, WordLeft, WordRight,
   EraseToEnd, EraseLine, ToggleInsert, Tab, Break,
   Ignore,        // Ctrl+J: nothing, but insert mode goes off
@@ -76,9 +79,11 @@ enum class Edit {
   Silent,        // function keys
   Refuse,        // a beep
   Discard,       // extended keys the keyboard table does not know
+  // clang-format on
 };
 
 Edit controlEdit(std::uint8_t ch) {
+  // clang-format off
   switch (ch) {
     case 13: return Edit::Enter;
     case 8: return Edit::Backspace;
@@ -97,9 +102,11 @@ Edit controlEdit(std::uint8_t ch) {
     case 20: return Edit::NoEffect;
     default: return Edit::Refuse;  // 7, 12, 30, 31
   }
+  // clang-format on
 }
 
 Edit extendedEdit(std::uint8_t scan) {
+  // clang-format off
   switch (scan) {
     case keys::CtrlBreak.scan: return Edit::Break;
     case keys::Del.scan: return Edit::Delete;
@@ -114,11 +121,13 @@ Edit extendedEdit(std::uint8_t scan) {
     case keys::F11.scan: case keys::F12.scan: return Edit::Silent;
     default: break;
   }
+  // clang-format on
   if (scan >= keys::F1.scan && scan <= keys::F10.scan) return Edit::Silent;
   return isKnownExtendedScan(scan) ? Edit::Refuse : Edit::Discard;
 }
 
 bool switchesInsertOff(Edit edit) {
+  // clang-format off
   switch (edit) {
     case Edit::Enter: case Edit::Left: case Edit::Right: case Edit::Home: case Edit::End:
     case Edit::WordLeft: case Edit::WordRight: case Edit::EraseToEnd: case Edit::EraseLine:
@@ -127,6 +136,7 @@ bool switchesInsertOff(Edit edit) {
     default:
       return false;
   }
+  // clang-format on
 }
 
 // The line being edited and where its characters stand on the screen. The
@@ -136,8 +146,8 @@ bool switchesInsertOff(Edit edit) {
 class LineEditor {
  public:
   LineEditor();
-  std::string edit();               // from the keyboard
-  std::string readRedirected();     // from a redirected standard input
+  std::string edit();            // from the keyboard
+  std::string readRedirected();  // from a redirected standard input
 
  private:
   int length() const { return static_cast<int>(state_.text.size()); }
@@ -152,9 +162,9 @@ class LineEditor {
 
   LineEditState state_;
   std::string pending_;
-  int shown_ = 0;        // positions drawn so far (text or blanks)
+  int shown_ = 0;  // positions drawn so far (text or blanks)
   int columns_ = 80;
-  int start_ = 0;        // column of position 0 on screen line 0, 0-based
+  int start_ = 0;  // column of position 0 on screen line 0, 0-based
   static constexpr int narrowestScreen = 40;
   static constexpr int maxScreenLines = (narrowestScreen + maxLineLength) / narrowestScreen + 1;
   std::array<int, maxScreenLines> rows_{};  // -1: scrolled out of the window
@@ -268,9 +278,7 @@ void LineEditor::handle(Edit edit) {
   std::string& text = state_.text;
   int& cursor = state_.cursor;
   switch (edit) {
-    case Edit::Enter:
-      done_ = true;
-      break;
+    case Edit::Enter: done_ = true; break;
     case Edit::Backspace:
       if (cursor > 0) {
         text.erase(static_cast<std::size_t>(--cursor), 1);
@@ -339,14 +347,11 @@ void LineEditor::handle(Edit edit) {
       cursor = length();
       placeCursor();
       runtime::breakStop();
-    case Edit::Refuse:
-      beep();
-      break;
+    case Edit::Refuse: beep(); break;
     case Edit::Ignore:
     case Edit::NoEffect:
     case Edit::Silent:
-    case Edit::Discard:
-      break;
+    case Edit::Discard: break;
   }
 }
 
@@ -452,8 +457,8 @@ void inputInto(Target& target, NumberKind kind, const AcceptedRange* range) {
     } else if (parsed.error == ParseError::TypeMismatch) {
       message = "Type mismatch";
     } else if (parsed.stopCharacter < 0) {
-      Target value = kind == NumberKind::Single ? static_cast<Target>(parsed.real)
-                                                : static_cast<Target>(parsed.integer);
+      Target value =
+          kind == NumberKind::Single ? static_cast<Target>(parsed.real) : static_cast<Target>(parsed.integer);
       if (!range || (value >= range->minimum && value <= range->maximum)) {
         target = value;
         return;
@@ -478,13 +483,9 @@ std::string readLine() {
   return editor.edit();
 }
 
-void inputNumber(runtime::Single& target, const AcceptedRange* range) {
-  inputInto(target, NumberKind::Single, range);
-}
+void inputNumber(runtime::Single& target, const AcceptedRange* range) { inputInto(target, NumberKind::Single, range); }
 
-void inputNumber(std::int16_t& target, const AcceptedRange* range) {
-  inputInto(target, NumberKind::Int16, range);
-}
+void inputNumber(std::int16_t& target, const AcceptedRange* range) { inputInto(target, NumberKind::Int16, range); }
 
 // A key is waiting (or a redirected input is read): what pollKey gives.
 void detail::takeWaitingKey(std::string& key) {

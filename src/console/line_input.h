@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "graphics/display_adapter.h"
-#include "runtime/os_services.h"
 #include "runtime/numbers.h"
+#include "runtime/os_services.h"
 
 namespace console {
 
@@ -35,8 +35,8 @@ void takeWaitingKey(std::string& key);
 // after every segment and nearly always finds nothing.
 inline void pollKey(std::string& key) {
   // The usual answer in one test: nothing asked for, nothing waiting.
-  const bool quiet = !graphics::display().frameWanted() & runtime::os::standardInputIsConsole() &
-                     runtime::keyboard().surelyEmpty();
+  const bool quiet =
+      !graphics::display().frameWanted() & runtime::os::standardInputIsConsole() & runtime::keyboard().surelyEmpty();
   if (quiet) [[likely]] {
     if (!key.empty()) key.clear();
     return;

@@ -30,8 +30,8 @@ int hexDigitValue(unsigned char ch) {
 
 // What was read, before it is converted to the wanted kind.
 struct Item {
-  bool integerForm = false;  // no decimal point, no exponent
-  bool integerKnown = false; // `integer` holds the exact value
+  bool integerForm = false;   // no decimal point, no exponent
+  bool integerKnown = false;  // `integer` holds the exact value
   std::int64_t integer = 0;
   double real = 0;
   bool realOverflow = false;
@@ -195,8 +195,10 @@ ParseResult parseNumberText(std::string_view text, std::size_t position, NumberK
   // The kind suffix.
   bool wants16 = false, wants32 = false;
   switch (in.peek()) {
+    // clang-format off
     case '%': wants16 = true; in.advance(); break;
     case '&': wants32 = true; in.advance(); break;
+    // clang-format on
     case '!':
     case '#': in.advance(); break;
     default: break;

@@ -78,7 +78,7 @@ void inputOrPreset(runtime::Single& target, const std::optional<runtime::Single>
 struct PaletteTriple {
   std::uint8_t red, green, blue;
 };
-extern const std::array<std::int16_t, 19> colorOrderOffsets;   // indices 15..33 as offsets from 15
+extern const std::array<std::int16_t, 19> colorOrderOffsets;  // indices 15..33 as offsets from 15
 extern const std::array<PaletteTriple, 19> paletteTriples;
 std::int16_t colorOrder(int index);  // 15..33, valid after setUpPalette
 void setUpPalette();

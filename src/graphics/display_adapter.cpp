@@ -149,7 +149,9 @@ void DisplayAdapter::writeTeletype(std::uint8_t ch) {
   switch (ch) {
     case '\r': column = 0; break;
     case '\n': newLine(); break;
-    case '\b': if (column > 0) --column; break;
+    case '\b':
+      if (column > 0) --column;
+      break;
     default: {
       std::uint8_t attribute = graphicsMode ? 15 : attributes_[cellIndex(row, column)];
       characters_[cellIndex(row, column)] = ch;

@@ -56,14 +56,12 @@ struct DisplaySnapshot {
   std::array<std::uint8_t, frameBufferSize> pixels{};
   std::array<Rgb6, 256> palette{};
   std::array<std::uint8_t, 16> textPalette{};  // 6-bit rgbRGB values of the 16 text colours
-  int cursorRow = 0, cursorColumn = 0;        // 0-based
+  int cursorRow = 0, cursorColumn = 0;         // 0-based
   CursorShape cursorShape{};
 };
 
 // The 8-bit intensity of a 6-bit channel: v * 255 / 63, rounded.
-constexpr std::uint8_t intensity8(std::uint8_t v6) {
-  return static_cast<std::uint8_t>((v6 * 255 + 31) / 63);
-}
+constexpr std::uint8_t intensity8(std::uint8_t v6) { return static_cast<std::uint8_t>((v6 * 255 + 31) / 63); }
 // The colour of a text-palette value (the 6-bit rgbRGB form).
 Rgb6 textPaletteColor(std::uint8_t value);
 // The attribute-controller values of the 16 text colours (rgbRGB form), as

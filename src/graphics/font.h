@@ -7,7 +7,7 @@
 
 namespace graphics {
 
-using Glyph8x8 = std::array<std::uint8_t, 8>;    // one byte per scan line, bit 7 leftmost
+using Glyph8x8 = std::array<std::uint8_t, 8>;  // one byte per scan line, bit 7 leftmost
 using Glyph8x16 = std::array<std::uint8_t, 16>;
 
 const Glyph8x8& glyph8x8(std::uint8_t code);

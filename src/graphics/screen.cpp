@@ -52,8 +52,10 @@ void resetConsoleTo(const ModeDescriptor& mode) {
 }
 
 void loadModePalette(ScreenMode mode) {
-  if (mode == ScreenMode::Graphics256) loadDefaultPalette();
-  else display().setTextPalette(standardTextPalette);
+  if (mode == ScreenMode::Graphics256)
+    loadDefaultPalette();
+  else
+    display().setTextPalette(standardTextPalette);
 }
 
 // The mode change proper, once the wanted mode is known to differ.
@@ -78,8 +80,10 @@ void switchTo(const ModeDescriptor& next) {
 // left of or above the rectangle wraps to a large value.
 bool insideClip(std::int32_t x, std::int32_t y) {
   const GraphicsState& g = theGraphicsState;
-  const bool insideX = static_cast<std::uint32_t>(x - g.clipLeft) <= static_cast<std::uint32_t>(g.clipRight - g.clipLeft);
-  const bool insideY = static_cast<std::uint32_t>(y - g.clipTop) <= static_cast<std::uint32_t>(g.clipBottom - g.clipTop);
+  const bool insideX =
+      static_cast<std::uint32_t>(x - g.clipLeft) <= static_cast<std::uint32_t>(g.clipRight - g.clipLeft);
+  const bool insideY =
+      static_cast<std::uint32_t>(y - g.clipTop) <= static_cast<std::uint32_t>(g.clipBottom - g.clipTop);
   return insideX & insideY;
 }
 

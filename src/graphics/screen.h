@@ -55,10 +55,9 @@ bool screenUsed();  // a screen operation ran in this run
 
 // Viewport and world window.
 void resetViewport();
-void setViewport(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
-                 std::int16_t fillColor = -1, std::int16_t borderColor = -1, bool absolute = false);
-void setWorldWindow(runtime::Single x1, runtime::Single y1, runtime::Single x2, runtime::Single y2,
-                    bool yDown = false);
+void setViewport(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::int16_t fillColor = -1,
+                 std::int16_t borderColor = -1, bool absolute = false);
+void setWorldWindow(runtime::Single x1, runtime::Single y1, runtime::Single x2, runtime::Single y2, bool yDown = false);
 
 // Points and lines (world coordinates while a window is active).
 PixelPoint mapWorldToPixel(runtime::Single x, runtime::Single y);

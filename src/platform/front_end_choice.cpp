@@ -8,8 +8,7 @@ namespace platform {
 std::unique_ptr<FrontEnd> openChosenFrontEnd(FrontEndChoice choice) {
   std::unique_ptr<FrontEnd> frontEnd;
   switch (choice) {
-    case FrontEndChoice::Automatic:
-      break;
+    case FrontEndChoice::Automatic: break;
     case FrontEndChoice::Terminal: {
       std::string whyNot;
       frontEnd = openTerminalFrontEnd(&whyNot);

@@ -52,9 +52,7 @@ inline std::int64_t roundToInt64(long double value) {
 inline std::int64_t roundToInt64(double value) { return _mm_cvtsd_si64(_mm_set_sd(value)); }
 // Straight from the x87 stack into memory: the next step then waits for one
 // trip through memory, not for a copy into the SSE registers and back too.
-inline void storeDouble(double& target, long double value) {
-  asm("fstpl %0" : "=m"(target) : "t"(value) : "st");
-}
+inline void storeDouble(double& target, long double value) { asm("fstpl %0" : "=m"(target) : "t"(value) : "st"); }
 
 #else
 

@@ -94,11 +94,9 @@ TEST_F(ConsoleOutput, ItemThatDoesNotFitStartsOnTheNextRow) {
     int length;
     bool breaks;
   } cases[] = {
-      {75, 10, true},   // 6 columns left
-      {71, 10, false},  // ends exactly in column 80
-      {72, 10, true},
-      {80, 1, false},
-      {80, 0, false},   // an empty text never breaks
+      {75, 10, true},                                   // 6 columns left
+      {71, 10, false},                                  // ends exactly in column 80
+      {72, 10, true},  {80, 1, false}, {80, 0, false},  // an empty text never breaks
       {2, 80, true},
   };
   for (const auto& c : cases) {
@@ -364,13 +362,10 @@ TEST_F(ConsoleOutput, TextColorGivesTheAttributeByte) {
     std::optional<int> foreground, background;
     std::uint8_t attribute;
   } cases[] = {
-      {15, 1, 0x1F},
-      {7, 0, 0x07},
-      {20, 1, 0x94},  // 16 and up blink
-      {31, 15, 0xFF},
-      {7, 9, 0x17},  // only three background bits
-      {std::nullopt, 4, 0x4F},
-      {2, std::nullopt, 0x12},
+      {15, 1, 0x1F},           {7, 0, 0x07},
+      {20, 1, 0x94},                          // 16 and up blink
+      {31, 15, 0xFF},          {7, 9, 0x17},  // only three background bits
+      {std::nullopt, 4, 0x4F}, {2, std::nullopt, 0x12},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.foreground.value_or(-1)) + " on " + std::to_string(c.background.value_or(-1)));
@@ -459,9 +454,9 @@ TEST_F(ConsoleOutput, GraphicsBlanksEraseANumber) {
 TEST_F(ConsoleOutput, GraphicsScrollMovesThePictureInsideTheWindow) {
   enterGraphics();
   auto& d = graphics::display();
-  d.storePixel(8 * 320 + 100, 33);     // text row 2
-  d.storePixel(190 * 320 + 200, 34);   // text row 24
-  d.storePixel(195 * 320 + 10, 35);    // text row 25
+  d.storePixel(8 * 320 + 100, 33);    // text row 2
+  d.storePixel(190 * 320 + 200, 34);  // text row 24
+  d.storePixel(195 * 320 + 10, 35);   // text row 25
   d.markChanged();
   console::moveCursor(24, 1);
   console::printString("", PrintSeparator::EndOfLine);

@@ -38,22 +38,17 @@ TEST_P(PeriodSearchTest, CountFoundOrFallback) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ratios, PeriodSearchTest,
-                         ::testing::Values(SearchCase{1.0f, 1}, SearchCase{0.5f, 2}, SearchCase{1.5f, 2},
-                                           SearchCase{0.75f, 4}, SearchCase{1.25f, 4},
-                                           SearchCase{0.2f, 5},       // 1.49E-08 above a whole number
-                                           SearchCase{0.1f, 10},
-                                           SearchCase{0.333333f, 3},  // 0.999999: above the upper bound
-                                           SearchCase{0.6666f, 3}, SearchCase{0.9999f, 1}, SearchCase{0.0f, 1},
-                                           SearchCase{-0.5f, 2}, SearchCase{0.0101f, 99},
-                                           SearchCase{0.01f, {}},  // the 100th turn closes; the count decides
-                                           SearchCase{1.01f, {}}, SearchCase{1.0001f, {}},
-                                           SearchCase{1.618f, {}},
-                                           SearchCase{0.999f, {}},    // equals the upper bound: not above it
-                                           SearchCase{0.0001f, {}}),  // equals the lower bound: not below it
-                         [](const ::testing::TestParamInfo<SearchCase>& info) {
-                           return "case" + std::to_string(info.index);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Ratios, PeriodSearchTest,
+    ::testing::Values(SearchCase{1.0f, 1}, SearchCase{0.5f, 2}, SearchCase{1.5f, 2}, SearchCase{0.75f, 4},
+                      SearchCase{1.25f, 4}, SearchCase{0.2f, 5},       // 1.49E-08 above a whole number
+                      SearchCase{0.1f, 10}, SearchCase{0.333333f, 3},  // 0.999999: above the upper bound
+                      SearchCase{0.6666f, 3}, SearchCase{0.9999f, 1}, SearchCase{0.0f, 1}, SearchCase{-0.5f, 2},
+                      SearchCase{0.0101f, 99}, SearchCase{0.01f, {}},  // the 100th turn closes; the count decides
+                      SearchCase{1.01f, {}}, SearchCase{1.0001f, {}}, SearchCase{1.618f, {}},
+                      SearchCase{0.999f, {}},    // equals the upper bound: not above it
+                      SearchCase{0.0001f, {}}),  // equals the lower bound: not below it
+    [](const ::testing::TestParamInfo<SearchCase>& info) { return "case" + std::to_string(info.index); });
 
 }  // namespace
 }  // namespace figure_testing

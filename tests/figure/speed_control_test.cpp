@@ -54,17 +54,16 @@ constexpr long midnight = 24L * 3600 * 100;
 
 INSTANTIATE_TEST_SUITE_P(
     Cycles, RecalibrationTest,
-    ::testing::Values(RecalibrationCase{noon, 25, " 10 ", 10},  // 5 * 0.5 / 0.25
-                      RecalibrationCase{noon, 33, " 7 ", 8},    // 7.62: shown 7, waited 8
-                      RecalibrationCase{noon, 500, " 1 ", 1},   // 0.5 would be below the floor
-                      RecalibrationCase{noon, 0, " 5 ", 5},     // shorter than the clock sees
+    ::testing::Values(RecalibrationCase{noon, 25, " 10 ", 10},          // 5 * 0.5 / 0.25
+                      RecalibrationCase{noon, 33, " 7 ", 8},            // 7.62: shown 7, waited 8
+                      RecalibrationCase{noon, 500, " 1 ", 1},           // 0.5 would be below the floor
+                      RecalibrationCase{noon, 0, " 5 ", 5},             // shorter than the clock sees
                       RecalibrationCase{midnight - 10, 20, " 5 ", 5}),  // across midnight: negative
     [](const ::testing::TestParamInfo<RecalibrationCase>& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(SpeedControlTest, EachCycleIsMeasuredFromThePreviousWrap) {
   scriptDialogue("1.5", "90", "2");
-  script({Action{[this] { advanceClock(25); }}, Idle{firstWrap},
-          Action{[this] {
+  script({Action{[this] { advanceClock(25); }}, Idle{firstWrap}, Action{[this] {
             EXPECT_EQ(st().delayFactor, 10.0f);
             advanceClock(100);
           }},
@@ -81,8 +80,7 @@ TEST_F(SpeedControlTest, UltrafastShowsNoneAndKeepsTheFactorForLater) {
   scriptDialogue("1.5", "90", "2");
   script({Action{[this] { advanceClock(25); }}, Idle{firstWrap - 1},
           key('u'),  // polled right after the first wrap: factor 10
-          Action{[&] { turnsAtU = st().delayTurnsTotal; }},
-          Idle{wrapInterval - 1},
+          Action{[&] { turnsAtU = st().delayTurnsTotal; }}, Idle{wrapInterval - 1},
           key('m'),  // polled by the segment of the second wrap
           Idle{1}});
   ASSERT_TRUE(runProgram().scriptEnded);
@@ -211,8 +209,7 @@ TEST_F(SleepTest, WaitsAddUpWithoutDriftThoughEverySleepWakesLate) {
   scriptDialogue("1.5", "90", "2");
   // The first cycle reads as 0.01 s: factor 5 * 0.5 / 0.01 = 250 turns,
   // 250 us per segment, a sleep every four segments.
-  script({Action{[this] { setClockHundredths(1); }}, Idle{firstWrap},
-          Action{[&] {
+  script({Action{[this] { setClockHundredths(1); }}, Idle{firstWrap}, Action{[&] {
             atWrap = now;
             deadlineAtWrap = st().delayDeadline;
             turnsAtWrap = st().delayTurnsTotal;
@@ -236,8 +233,7 @@ TEST_F(SleepTest, AStallIsMadeUpOnlyUpToTheLargestLag) {
   std::size_t sleepsBefore = 0;
   std::int64_t afterStall = 0;
   scriptDialogue("1.5", "90", "2");
-  script({Action{[this] { stall(10 * millisecond); }}, Idle{firstWrap + 10},
-          Action{[&] {
+  script({Action{[this] { stall(10 * millisecond); }}, Idle{firstWrap + 10}, Action{[&] {
             ASSERT_EQ(st().delayFactor, 250.0f);
             stall(second);  // the machine was busy for a second
             afterStall = now;
@@ -257,8 +253,7 @@ TEST_F(SleepTest, UltrafastNeitherSleepsNorReadsTheClock) {
   long readsAtU = -1;
   std::size_t sleepsAtU = 0;
   scriptDialogue("1.5", "90", "2");
-  script({Action{[this] { setClockHundredths(1); }}, Idle{firstWrap + 20}, key('u'), Idle{1},
-          Action{[&] {
+  script({Action{[this] { setClockHundredths(1); }}, Idle{firstWrap + 20}, key('u'), Idle{1}, Action{[&] {
             readsAtU = clockReads;
             sleepsAtU = sleeps.size();
           }},

@@ -90,7 +90,8 @@ class FigureModel {
           for (int degree = 1; degree <= 360; ++degree) {
             // Formed with a 64-bit significand, stored as a double.
             verticalPhase = static_cast<double>(static_cast<long double>(verticalPhase) + ratio);
-            if (verticalPhase > 360.0) verticalPhase = static_cast<double>(static_cast<long double>(verticalPhase) - 360.0L);
+            if (verticalPhase > 360.0)
+              verticalPhase = static_cast<double>(static_cast<long double>(verticalPhase) - 360.0L);
             lineTo(sine_[degree], sineOfPhase(verticalPhase), color);
             if (++drawn == 1 && afterFirst) setWindow(*afterFirst);
             if (drawn == segments) return;
@@ -156,10 +157,12 @@ class FigureModel {
         std::swap(p1, p2);
         std::swap(c1, c2);
       }
+      // clang-format off
       if (c1 & 1) p1 = {left_, meet(p1.x, p1.y, p2.x, p2.y, left_)};
       else if (c1 & 2) p1 = {right_, meet(p1.x, p1.y, p2.x, p2.y, right_)};
       else if (c1 & 4) p1 = {meet(p1.y, p1.x, p2.y, p2.x, top_), top_};
       else p1 = {meet(p1.y, p1.x, p2.y, p2.x, bottom_), bottom_};
+      // clang-format on
       c1 = outCode(p1);
     }
   }
@@ -194,9 +197,11 @@ class FigureModel {
 // The 18 hues round the circle, and the one each drawing attribute shows:
 // successive attributes lie 7 hues apart.
 constexpr std::array<graphics::Rgb6, 18> hueCircle{{
+    // clang-format off
     {63, 0, 63}, {63, 0, 48}, {63, 0, 34}, {63, 0, 0},  {63, 30, 0}, {63, 50, 0},
     {63, 63, 0}, {54, 63, 0}, {42, 63, 0}, {0, 63, 0},  {0, 63, 30}, {0, 63, 50},
     {0, 63, 63}, {0, 52, 63}, {0, 32, 63}, {0, 0, 63},  {38, 0, 63}, {48, 0, 63},
+    // clang-format on
 }};
 graphics::Rgb6 drawingColor(int attribute) { return hueCircle[static_cast<std::size_t>(7 * (attribute - 16) % 18)]; }
 constexpr graphics::Rgb6 statusTextColor{24, 48, 24};

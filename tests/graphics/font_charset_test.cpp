@@ -42,10 +42,12 @@ TEST(Font, LookAlikesStayApart) {
     const char* what;
   };
   const Pair pairs[] = {
+      // clang-format off
       {188, 217, "double and single corner"}, {186, 179, "double and single vertical"},
       {205, 196, "double and single horizontal"}, {30, 24, "triangle and arrow up"},
       {16, 26, "triangle and arrow right"},   {226, 195, "Gamma and box tee"},
       {224, 225, "alpha and sharp s"},        {228, 211, "Sigma and box corner"},
+      // clang-format on
   };
   for (const Pair& pair : pairs) {
     EXPECT_NE(glyph8x8(pair.a), glyph8x8(pair.b)) << "8x8 " << pair.what;
@@ -59,10 +61,10 @@ TEST(PcCharset, KnownCodes) {
     char32_t codePoint;
   };
   const Case cases[] = {
-      {0, U' '},          {1, U'\u263A'},  {7, U'\u2022'},   {10, U'\u25D9'},  {20, U'\u00B6'},
-      {21, U'\u00A7'},    {31, U'\u25BC'}, {32, U' '},       {'A', U'A'},      {'~', U'~'},
-      {127, U'\u2302'},   {128, U'\u00C7'}, {176, U'\u2591'}, {201, U'\u2554'}, {219, U'\u2588'},
-      {224, U'\u03B1'},   {227, U'\u03C0'}, {251, U'\u221A'}, {255, U'\u00A0'},
+      {0, U' '},        {1, U'\u263A'},   {7, U'\u2022'},   {10, U'\u25D9'},  {20, U'\u00B6'},
+      {21, U'\u00A7'},  {31, U'\u25BC'},  {32, U' '},       {'A', U'A'},      {'~', U'~'},
+      {127, U'\u2302'}, {128, U'\u00C7'}, {176, U'\u2591'}, {201, U'\u2554'}, {219, U'\u2588'},
+      {224, U'\u03B1'}, {227, U'\u03C0'}, {251, U'\u221A'}, {255, U'\u00A0'},
   };
   for (const Case& c : cases) EXPECT_EQ(graphics::pcToUnicode(c.code), c.codePoint) << int(c.code);
 }

@@ -21,7 +21,7 @@ using Pixel = std::pair<int, int>;
 
 struct ErrorStop {
   testing_support::RunResult result;
-  std::string screen;        // every cell, row after row, while the report is shown
+  std::string screen;         // every cell, row after row, while the report is shown
   std::uint8_t biosMode = 0;  // the mode at the report
   graphics::GraphicsState state;
   std::string exitMessage;

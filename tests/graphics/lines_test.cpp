@@ -24,13 +24,15 @@ TEST_F(Lines, ProgramWindowMapsCornersCentreAndQuarter) {
     PixelPoint pixel;
   };
   const Case cases[] = {
-      {-1, -1, {0, 165}}, {1, 1, {319, 0}}, {0, 0, {160, 82}}, {0.5f, -0.5f, {239, 124}},
-      {1, -1, {319, 165}}, {-1, 1, {0, 0}},
+      {-1, -1, {0, 165}},        {1, 1, {319, 0}},    {0, 0, {160, 82}},
+      {0.5f, -0.5f, {239, 124}}, {1, -1, {319, 165}}, {-1, 1, {0, 0}},
   };
   for (bool reversedCorners : {false, true}) {
     graphics::setViewport(0, 0, 319, 165);
-    if (reversedCorners) graphics::setWorldWindow(1, 1, -1, -1);
-    else graphics::setWorldWindow(-1, -1, 1, 1);
+    if (reversedCorners)
+      graphics::setWorldWindow(1, 1, -1, -1);
+    else
+      graphics::setWorldWindow(-1, -1, 1, 1);
     EXPECT_EQ(graphics::graphicsState().scaleX, 159.5);
     EXPECT_EQ(graphics::graphicsState().scaleY, 82.5);
     for (const Case& c : cases)

@@ -37,6 +37,7 @@ class ModelChanges {
   explicit ModelChanges(std::uint32_t seed) : random_(seed) {}
 
   void apply(DisplaySnapshot& s) {
+    // clang-format off
     switch (below(12)) {
       case 0: case 1: case 2: cellRun(s); break;
       case 3: blinkRun(s); break;
@@ -48,6 +49,7 @@ class ModelChanges {
       case 10: if (below(4) == 0) mode(s); break;
       default: break;  // a frame without changes
     }
+    // clang-format on
   }
 
   // The model right after a mode is set.
@@ -75,8 +77,8 @@ class ModelChanges {
   std::uint8_t character() {
     // Letters, blanks, box and block characters, accented letters, and codes
     // that are control characters in ASCII.
-    constexpr std::uint8_t codes[] = {' ', ' ', 'A', 'z', '0', '.', 0x00, 0x01, 0x07, 0x0A, 0x0D,
-                                      0x1B, 0x7F, 0x82, 0x9B, 0xB0, 0xC9, 0xDB, 0xE1, 0xFF};
+    constexpr std::uint8_t codes[] = {' ',  ' ',  'A',  'z',  '0',  '.',  0x00, 0x01, 0x07, 0x0A,
+                                      0x0D, 0x1B, 0x7F, 0x82, 0x9B, 0xB0, 0xC9, 0xDB, 0xE1, 0xFF};
     return below(3) == 0 ? static_cast<std::uint8_t>(below(256)) : codes[below(std::size(codes))];
   }
 
@@ -150,8 +152,8 @@ class ModelChanges {
   }
 
   void cursorShape(DisplaySnapshot& s) {
-    constexpr graphics::CursorShape shapes[] = {graphics::hiddenCursor, graphics::underlineCursor,
-                                                graphics::halfBlockCursor, {0, 7}, {6, 7}, {0x23, 5}};
+    constexpr graphics::CursorShape shapes[] = {
+        graphics::hiddenCursor, graphics::underlineCursor, graphics::halfBlockCursor, {0, 7}, {6, 7}, {0x23, 5}};
     s.cursorShape = shapes[below(6)];
   }
 
@@ -174,13 +176,14 @@ std::string describe(const Cell& cell) {
   for (int row = 0; row < redrawn.rows(); ++row)
     for (int column = 0; column < redrawn.columns(); ++column)
       if (!(shown.at(row, column) == redrawn.at(row, column)))
-        return ::testing::AssertionFailure() << "cell " << row << "," << column << ": " << describe(shown.at(row, column))
-                                             << " where a full redraw shows " << describe(redrawn.at(row, column));
+        return ::testing::AssertionFailure()
+               << "cell " << row << "," << column << ": " << describe(shown.at(row, column))
+               << " where a full redraw shows " << describe(redrawn.at(row, column));
   if (shown.cursorVisible() != redrawn.cursorVisible())
     return ::testing::AssertionFailure() << "cursor " << (shown.cursorVisible() ? "shown" : "hidden");
-  if (redrawn.cursorVisible() && (shown.cursorRow() != redrawn.cursorRow() ||
-                                  shown.cursorColumn() != redrawn.cursorColumn() ||
-                                  shown.cursorShape() != redrawn.cursorShape()))
+  if (redrawn.cursorVisible() &&
+      (shown.cursorRow() != redrawn.cursorRow() || shown.cursorColumn() != redrawn.cursorColumn() ||
+       shown.cursorShape() != redrawn.cursorShape()))
     return ::testing::AssertionFailure() << "cursor at " << shown.cursorRow() << "," << shown.cursorColumn()
                                          << " shape " << shown.cursorShape() << " where a full redraw has "
                                          << redrawn.cursorRow() << "," << redrawn.cursorColumn() << " shape "
@@ -197,8 +200,7 @@ struct DiffCase {
 };
 
 void PrintTo(const DiffCase& c, std::ostream* out) {
-  *out << c.name << " (seed " << c.seed << ", " << c.size.columns << "x" << c.size.rows << ", " << c.steps
-       << " steps)";
+  *out << c.name << " (seed " << c.seed << ", " << c.size.columns << "x" << c.size.rows << ", " << c.steps << " steps)";
 }
 
 class IncrementalFrames : public ::testing::TestWithParam<DiffCase> {};

@@ -34,7 +34,8 @@ void expectKeys(const char* term, const std::vector<Case>& cases,
     ASSERT_TRUE(decoder.valid());
     std::vector<KeyCode> got = decoder.feed(c.bytes);
     std::string shown;
-    for (unsigned char b : c.bytes) shown += b >= 0x20 && b < 0x7F ? std::string(1, static_cast<char>(b)) : "\\x" + std::to_string(b);
+    for (unsigned char b : c.bytes)
+      shown += b >= 0x20 && b < 0x7F ? std::string(1, static_cast<char>(b)) : "\\x" + std::to_string(b);
     EXPECT_EQ(describe(got), describe(c.keys)) << term << ": " << shown;
     EXPECT_FALSE(decoder.hasPending()) << shown;
   }
@@ -60,9 +61,9 @@ TEST(TerminalKeys, OrdinaryAndControlKeys) {
                           {"\x1d", {chr(29)}},
                           {"\x1e", {chr(30)}},
                           {"\x1f", {chr(31)}},
-                          {"\xc3\xa9", {chr(0x82)}},   // é
-                          {"\xc2\xbd", {chr(0xAB)}},   // ½
-                          {"\xe2\x82\xac", {}},        // € has no PC code
+                          {"\xc3\xa9", {chr(0x82)}},  // é
+                          {"\xc2\xbd", {chr(0xAB)}},  // ½
+                          {"\xe2\x82\xac", {}},       // € has no PC code
                           {"ab\x1b[A1", {chr('a'), chr('b'), ext(72), chr('1')}},
                       });
 }
@@ -73,11 +74,11 @@ TEST(TerminalKeys, TypedCharactersOfALegacySet) {
   using platform::terminal::CharacterSet;
   expectKeys("xterm",
              {
-                 {"\xe9", {chr(0x82)}},                    // é
-                 {"\xbd", {chr(0xAB)}},                    // ½
+                 {"\xe9", {chr(0x82)}},  // é
+                 {"\xbd", {chr(0xAB)}},  // ½
                  {"a\xe9\x1b[Db", {chr('a'), chr(0x82), ext(75), chr('b')}},
-                 {"\xc4\xe9", {chr(0x8E), chr(0x82)}},      // Ä é, not one UTF-8 character
-                 {"\xa4", {}},                             // ¤ has no PC code
+                 {"\xc4\xe9", {chr(0x8E), chr(0x82)}},  // Ä é, not one UTF-8 character
+                 {"\xa4", {}},                          // ¤ has no PC code
              },
              CharacterSet("ISO-8859-1"));
   // ═, and a letter the PC lacks. (Bytes 0x80..0x9F are C1 controls to
@@ -88,6 +89,7 @@ TEST(TerminalKeys, TypedCharactersOfALegacySet) {
 
 TEST(TerminalKeys, CursorAndEditingKeys) {
   expectKeys("xterm", {
+                          // clang-format off
                           {"\x1b[A", {ext(72)}},     {"\x1bOA", {ext(72)}},     {"\x1b[B", {ext(80)}},
                           {"\x1b[D", {ext(75)}},     {"\x1b[C", {ext(77)}},     {"\x1b[H", {ext(71)}},
                           {"\x1bOH", {ext(71)}},     {"\x1b[1~", {ext(71)}},    {"\x1b[F", {ext(79)}},
@@ -95,19 +97,21 @@ TEST(TerminalKeys, CursorAndEditingKeys) {
                           {"\x1b[2~", {ext(82)}},    {"\x1b[3~", {ext(83)}},    {"\x1b[1;2A", {ext(72)}},
                           {"\x1b[1;5D", {ext(115)}}, {"\x1b[1;5C", {ext(116)}}, {"\x1b[1;5F", {ext(117)}},
                           {"\x1b[6;5~", {ext(118)}}, {"\x1b[1;5H", {ext(119)}}, {"\x1b[5;5~", {ext(132)}},
+                          // clang-format on
                           // Not in the PC's table: nothing.
-                          {"\x1b[1;5A", {}},         {"\x1b[1;3D", {}},         {"\x1b[99~", {}},
+                          {"\x1b[1;5A", {}},
+                          {"\x1b[1;3D", {}},
+                          {"\x1b[99~", {}},
                       });
 }
 
 TEST(TerminalKeys, FunctionKeysWithModifiers) {
   const std::vector<Case> cases = {
-      {"\x1bOP", {ext(59)}},       {"\x1b[15~", {ext(63)}},     {"\x1b[21~", {ext(68)}},
-      {"\x1b[23~", {ext(133)}},    {"\x1b[24~", {ext(134)}},    {"\x1b[1;2P", {ext(84)}},
-      {"\x1b[21;2~", {ext(93)}},   {"\x1b[1;5P", {ext(94)}},    {"\x1b[15;5~", {ext(98)}},
-      {"\x1b[21;5~", {ext(103)}},  {"\x1b[1;3P", {ext(104)}},   {"\x1b[21;3~", {ext(113)}},
-      {"\x1b[23;2~", {ext(135)}},  {"\x1b[24;2~", {ext(136)}},  {"\x1b[23;5~", {ext(137)}},
-      {"\x1b[24;5~", {ext(138)}},  {"\x1b[23;3~", {ext(139)}},  {"\x1b[24;3~", {ext(140)}},
+      {"\x1bOP", {ext(59)}},      {"\x1b[15~", {ext(63)}},    {"\x1b[21~", {ext(68)}},    {"\x1b[23~", {ext(133)}},
+      {"\x1b[24~", {ext(134)}},   {"\x1b[1;2P", {ext(84)}},   {"\x1b[21;2~", {ext(93)}},  {"\x1b[1;5P", {ext(94)}},
+      {"\x1b[15;5~", {ext(98)}},  {"\x1b[21;5~", {ext(103)}}, {"\x1b[1;3P", {ext(104)}},  {"\x1b[21;3~", {ext(113)}},
+      {"\x1b[23;2~", {ext(135)}}, {"\x1b[24;2~", {ext(136)}}, {"\x1b[23;5~", {ext(137)}}, {"\x1b[24;5~", {ext(138)}},
+      {"\x1b[23;3~", {ext(139)}}, {"\x1b[24;3~", {ext(140)}},
   };
   // xterm's terminfo names the modified keys F13 and up; a terminal without
   // an entry leaves libtermkey to read the modifier from the sequence.
@@ -117,10 +121,12 @@ TEST(TerminalKeys, FunctionKeysWithModifiers) {
 
 TEST(TerminalKeys, AltLettersAndDigits) {
   expectKeys("xterm", {
+                          // clang-format off
                           {"\x1bq", {ext(16)}},  {"\x1bp", {ext(25)}},  {"\x1b" "a", {ext(30)}},
                           {"\x1bl", {ext(38)}},  {"\x1bz", {ext(44)}},  {"\x1bm", {ext(50)}},
                           {"\x1bQ", {ext(16)}},  {"\x1b" "1", {ext(120)}}, {"\x1b" "9", {ext(128)}},
                           {"\x1b" "0", {ext(129)}}, {"\x1b-", {ext(130)}}, {"\x1b=", {ext(131)}},
+                          // clang-format on
                       });
 }
 

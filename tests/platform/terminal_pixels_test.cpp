@@ -49,10 +49,11 @@ std::unique_ptr<graphics::DisplaySnapshot> pictureSnapshot() {
   snapshot->columns = 40;
   for (int y = 0; y < graphics::pixelHeight; ++y)
     for (int x = 0; x < graphics::pixelWidth; ++x)
-      snapshot->pixels[static_cast<std::size_t>(y * graphics::pixelWidth + x)] = static_cast<std::uint8_t>((x * 7 + y * 13) % 256);
+      snapshot->pixels[static_cast<std::size_t>(y * graphics::pixelWidth + x)] =
+          static_cast<std::uint8_t>((x * 7 + y * 13) % 256);
   for (int i = 0; i < 256; ++i)
-    snapshot->palette[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(i % 64), static_cast<std::uint8_t>(i / 4),
-                                                      static_cast<std::uint8_t>((i * 5) % 64)};
+    snapshot->palette[static_cast<std::size_t>(i)] = {
+        static_cast<std::uint8_t>(i % 64), static_cast<std::uint8_t>(i / 4), static_cast<std::uint8_t>((i * 5) % 64)};
   return snapshot;
 }
 
@@ -151,12 +152,14 @@ std::vector<unsigned char> fromBase64(const std::string& text) {
   int bits = 0;
   for (char ch : text) {
     int value;
+    // clang-format off
     if (ch >= 'A' && ch <= 'Z') value = ch - 'A';
     else if (ch >= 'a' && ch <= 'z') value = ch - 'a' + 26;
     else if (ch >= '0' && ch <= '9') value = ch - '0' + 52;
     else if (ch == '+') value = 62;
     else if (ch == '/') value = 63;
     else continue;
+    // clang-format on
     group = group << 6 | static_cast<unsigned>(value);
     bits += 6;
     if (bits >= 8) {

@@ -225,16 +225,11 @@ TEST(TerminalGraphicsMode, LayoutFitsThePicture) {
     PictureKind kind;
     int columns, rows;
   } cases[] = {
-      {{79, 25}, PictureKind::TooSmall, 0, 0},
-      {{80, 24}, PictureKind::TooSmall, 0, 0},
-      {{80, 25}, PictureKind::Braille, 80, 25},
-      {{120, 25}, PictureKind::Braille, 80, 25},
-      {{80, 60}, PictureKind::Braille, 80, 25},
-      {{100, 30}, PictureKind::Braille, 96, 30},
-      {{160, 50}, PictureKind::Braille, 160, 50},
-      {{319, 100}, PictureKind::Braille, 160, 50},
-      {{320, 100}, PictureKind::HalfBlocks, 320, 100},
-      {{400, 120}, PictureKind::HalfBlocks, 320, 100},
+      {{79, 25}, PictureKind::TooSmall, 0, 0},         {{80, 24}, PictureKind::TooSmall, 0, 0},
+      {{80, 25}, PictureKind::Braille, 80, 25},        {{120, 25}, PictureKind::Braille, 80, 25},
+      {{80, 60}, PictureKind::Braille, 80, 25},        {{100, 30}, PictureKind::Braille, 96, 30},
+      {{160, 50}, PictureKind::Braille, 160, 50},      {{319, 100}, PictureKind::Braille, 160, 50},
+      {{320, 100}, PictureKind::HalfBlocks, 320, 100}, {{400, 120}, PictureKind::HalfBlocks, 320, 100},
   };
   for (const Case& c : cases) {
     PictureLayout layout = pictureLayout(c.size);
@@ -490,13 +485,13 @@ TEST(TerminalCharacterSet, SendsWhatTheSetHolds) {
     char32_t character;
     std::string bytes;
   } cases[] = {
-      {"UTF-8", U'\u2591', "\xe2\x96\x91"},      {"utf8", U'\u2801', "\xe2\xa0\x81"},
-      {"ISO-8859-1", U'\u00e9', "\xe9"},         {"ISO-8859-1", U'\u2591', "?"},
-      {"ISO-8859-1", U'\u2801', "?"},            {"ISO-8859-1", U'A', "A"},
-      {"ANSI_X3.4-1968", U'\u00e9', "?"},        {"ANSI_X3.4-1968", U'~', "~"},
-      {"KOI8-R", U'\u2591', "\x90"},             {"KOI8-R", U'\u00e9', "?"},
-      {"CP437", U'\u2580', "\xdf"},              {"EUC-JP", U'\u2554', "?"},  // two bytes there: wide
-      {"NO-SUCH-SET", U'\u00e9', "?"},           {"NO-SUCH-SET", U'z', "z"},
+      {"UTF-8", U'\u2591', "\xe2\x96\x91"}, {"utf8", U'\u2801', "\xe2\xa0\x81"},
+      {"ISO-8859-1", U'\u00e9', "\xe9"},    {"ISO-8859-1", U'\u2591', "?"},
+      {"ISO-8859-1", U'\u2801', "?"},       {"ISO-8859-1", U'A', "A"},
+      {"ANSI_X3.4-1968", U'\u00e9', "?"},   {"ANSI_X3.4-1968", U'~', "~"},
+      {"KOI8-R", U'\u2591', "\x90"},        {"KOI8-R", U'\u00e9', "?"},
+      {"CP437", U'\u2580', "\xdf"},         {"EUC-JP", U'\u2554', "?"},  // two bytes there: wide
+      {"NO-SUCH-SET", U'\u00e9', "?"},      {"NO-SUCH-SET", U'z', "z"},
   };
   for (const Case& c : cases) {
     CharacterSet set(c.codeset);
@@ -513,7 +508,7 @@ TEST(TerminalCharacterSet, PictureFollowsWhatTheSetCanShow) {
     TerminalSize size;
     PictureKind kind;
   } cases[] = {
-      {"UTF-8", {160, 50}, PictureKind::Braille},       {"ISO-8859-1", {160, 50}, PictureKind::Blocks},
+      {"UTF-8", {160, 50}, PictureKind::Braille},        {"ISO-8859-1", {160, 50}, PictureKind::Blocks},
       {"ANSI_X3.4-1968", {80, 25}, PictureKind::Blocks}, {"UTF-8", {320, 100}, PictureKind::HalfBlocks},
       {"CP437", {320, 100}, PictureKind::HalfBlocks},    {"ISO-8859-1", {320, 100}, PictureKind::Blocks},
       {"ISO-8859-1", {79, 25}, PictureKind::TooSmall},
@@ -552,7 +547,8 @@ TEST(TerminalCharacterSet, TextScreenInLatin1) {
 // every byte sent is ASCII.
 TEST(TerminalCharacterSet, PictureInAscii) {
   CharacterSet ascii("ANSI_X3.4-1968");
-  for (TerminalSize size : {TerminalSize{80, 25}, TerminalSize{100, 30}, TerminalSize{160, 50}, TerminalSize{320, 100}}) {
+  for (TerminalSize size :
+       {TerminalSize{80, 25}, TerminalSize{100, 30}, TerminalSize{160, 50}, TerminalSize{320, 100}}) {
     SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
     auto snapshot = graphicsSnapshot();
     snapshot->palette[20] = graphics::Rgb6{63, 0, 0};
@@ -583,7 +579,8 @@ TEST(TerminalCharacterSet, PictureInAscii) {
     int fullColumns = 0;
     for (int column = 0; column < layout.columns; ++column) {
       bool full = true;
-      for (int row = 0; row <= lastPictureRow; ++row) full = full && terminal.at(row, column).background == rgb(255, 0, 0);
+      for (int row = 0; row <= lastPictureRow; ++row)
+        full = full && terminal.at(row, column).background == rgb(255, 0, 0);
       fullColumns += full;
     }
     EXPECT_EQ(fullRows, 1);
@@ -606,12 +603,9 @@ TEST(TerminalCharacterSet, ComesFromTheLocale) {
     bool utf8;
     std::string name;
   } cases[] = {
-      {"C.UTF-8", nullptr, true, "UTF-8"},
-      {nullptr, "C.UTF-8", true, "UTF-8"},
-      {"C", "C.UTF-8", false, "ANSI_X3.4-1968"},
-      {nullptr, "C", false, "ANSI_X3.4-1968"},
-      {nullptr, nullptr, false, "ANSI_X3.4-1968"},
-      {"xx_YY.ISO-8859-1@euro", nullptr, false, "ISO-8859-1"},
+      {"C.UTF-8", nullptr, true, "UTF-8"},         {nullptr, "C.UTF-8", true, "UTF-8"},
+      {"C", "C.UTF-8", false, "ANSI_X3.4-1968"},   {nullptr, "C", false, "ANSI_X3.4-1968"},
+      {nullptr, nullptr, false, "ANSI_X3.4-1968"}, {"xx_YY.ISO-8859-1@euro", nullptr, false, "ISO-8859-1"},
       {nullptr, "xx_YY.utf8", true, "utf8"},
   };
   struct Saved {

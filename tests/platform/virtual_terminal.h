@@ -101,8 +101,10 @@ class VirtualTerminal {
         } else if (byte < 0x80) {
           print(byte);
         } else if (encoding_ == Encoding::Latin1) {
-          if (byte < 0xA0) unknown_.push_back("C1 control " + std::to_string(byte));
-          else print(byte);
+          if (byte < 0xA0)
+            unknown_.push_back("C1 control " + std::to_string(byte));
+          else
+            print(byte);
         } else if ((byte & 0xE0) == 0xC0) {
           utf8Value_ = byte & 0x1F;
           utf8Remaining_ = 1;
@@ -164,9 +166,11 @@ class VirtualTerminal {
     if (isPrivate && (final == 'h' || final == 'l')) {
       bool on = final == 'h';
       int mode = parameters(std::string_view(sequence_).substr(1))[0];
+      // clang-format off
       if (mode == 25) cursorVisible_ = on;
       else if (mode == 2026) synchronized_ = on;
       else if (mode != 1049 && mode != 7) unknown_.push_back(all);
+      // clang-format on
       return;
     }
     std::vector<int> p = parameters(sequence_);
@@ -180,11 +184,8 @@ class VirtualTerminal {
         if (p[0] != 2) break;
         for (Cell& cell : cells_) cell = Cell{' ', platform::terminal::defaultColor, pen_.background, false};
         return;
-      case 'm':
-        sgr(p, all);
-        return;
-      default:
-        break;
+      case 'm': sgr(p, all); return;
+      default: break;
     }
     unknown_.push_back(all);
   }

@@ -56,8 +56,7 @@ struct KeyCase {
   std::vector<KeyCode> expected;
 };
 
-constexpr std::uint16_t lctrl = KMOD_LCTRL, lalt = KMOD_LALT, ralt = KMOD_RALT, shift = KMOD_LSHIFT,
-                        numLock = KMOD_NUM;
+constexpr std::uint16_t lctrl = KMOD_LCTRL, lalt = KMOD_LALT, ralt = KMOD_RALT, shift = KMOD_LSHIFT, numLock = KMOD_NUM;
 
 // The text event that SDL sends after the key event, where the system
 // gives one: both arrive, and the code must come once.
@@ -71,11 +70,13 @@ const std::vector<KeyCase>& keyCases() {
       {"punctuation by layout", {down(SDL_SCANCODE_MINUS, '-', shift), text("_")}, {{95, 12}}},
       {"accented letter", {down(SDL_SCANCODE_2, 0xE9), text("\xC3\xA9")}, {{130, 3}}},
       {"pound sign", {down(SDL_SCANCODE_3, '3', shift), text("\xC2\xA3")}, {{156, 4}}},
-      {"dead key then letter", {down(SDL_SCANCODE_LEFTBRACKET, SDLK_CARET), down(SDL_SCANCODE_E, 'e'),
-                                text("\xC3\xAA")}, {{136, 18}}},
+      {"dead key then letter",
+       {down(SDL_SCANCODE_LEFTBRACKET, SDLK_CARET), down(SDL_SCANCODE_E, 'e'), text("\xC3\xAA")},
+       {{136, 18}}},
       {"character the PC set lacks", {down(SDL_SCANCODE_E, 'e', ralt), text("\xE2\x82\xAC")}, {}},
       {"text without a key", {text("ab")}, {{97, 0}, {98, 0}}},
-      {"composed text of two characters", {down(SDL_SCANCODE_SPACE, ' '), text("\xC3\xBC\xC3\xB1")},
+      {"composed text of two characters",
+       {down(SDL_SCANCODE_SPACE, ' '), text("\xC3\xBC\xC3\xB1")},
        {{129, 0}, {164, 0}}},
 
       // Keys with codes of their own.
@@ -173,16 +174,19 @@ const std::vector<KeyCase>& keyCases() {
         down(SDL_SCANCODE_KP_3, SDLK_KP_3, lalt | numLock), down(SDL_SCANCODE_KP_0, SDLK_KP_0, lalt | numLock),
         up(SDL_SCANCODE_LALT, SDLK_LALT)},
        {{130, 0}}},
-      {"alt with keypad digits beyond 255", {down(SDL_SCANCODE_KP_3, SDLK_KP_3, lalt), down(SDL_SCANCODE_KP_2, SDLK_KP_2, lalt),
-                                             down(SDL_SCANCODE_KP_1, SDLK_KP_1, lalt), up(SDL_SCANCODE_LALT, SDLK_LALT)},
+      {"alt with keypad digits beyond 255",
+       {down(SDL_SCANCODE_KP_3, SDLK_KP_3, lalt), down(SDL_SCANCODE_KP_2, SDLK_KP_2, lalt),
+        down(SDL_SCANCODE_KP_1, SDLK_KP_1, lalt), up(SDL_SCANCODE_LALT, SDLK_LALT)},
        {{65, 0}}},
 
       // One press, one code.
-      {"system repeats are dropped", {down(SDL_SCANCODE_A, 'a'), text("a"), down(SDL_SCANCODE_A, 'a', 0, true),
-                                      text("a"), down(SDL_SCANCODE_A, 'a', 0, true), text("a")},
+      {"system repeats are dropped",
+       {down(SDL_SCANCODE_A, 'a'), text("a"), down(SDL_SCANCODE_A, 'a', 0, true), text("a"),
+        down(SDL_SCANCODE_A, 'a', 0, true), text("a")},
        {{97, 30}}},
       {"desktop keys", {down(SDL_SCANCODE_A, 'a', KMOD_LGUI), text("a")}, {}},
-      {"modifiers alone", {down(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, shift), down(SDL_SCANCODE_LCTRL, SDLK_LCTRL, lctrl)},
+      {"modifiers alone",
+       {down(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, shift), down(SDL_SCANCODE_LCTRL, SDLK_LCTRL, lctrl)},
        {}},
   };
   return cases;

@@ -285,12 +285,14 @@ INSTANTIATE_TEST_SUITE_P(
         UpdateCase{"CursorBlinksOff", [](graphics::DisplaySnapshot&) {}, {true, true}, {false, true}, 16},
         UpdateCase{"CursorMovesARowDown", [](graphics::DisplaySnapshot& d) { ++d.cursorRow; }, {}, {}, 32},
         UpdateCase{"CursorChangesShape",
+                   // clang-format off
                    [](graphics::DisplaySnapshot& d) { d.cursorShape = graphics::halfBlockCursor; }, {}, {}, 16},
+        // clang-format on
         UpdateCase{"TextBlinkPhaseOneBlinkingRow", [](graphics::DisplaySnapshot&) {}, {true, true}, {true, false}, 16},
         UpdateCase{"TextPalette", [](graphics::DisplaySnapshot& d) { d.textPalette[1] = 0x3F; }, {}, {}, -1},
         UpdateCase{"FortyColumns", [](graphics::DisplaySnapshot& d) { d.columns = 40; }, {}, {}, -1},
-        UpdateCase{"GraphicsMode", [](graphics::DisplaySnapshot& d) { d.biosMode = graphics::biosGraphics256; }, {},
-                   {}, -1}),
+        UpdateCase{
+            "GraphicsMode", [](graphics::DisplaySnapshot& d) { d.biosMode = graphics::biosGraphics256; }, {}, {}, -1}),
     [](const ::testing::TestParamInfo<UpdateCase>& info) { return std::string(info.param.name); });
 
 TEST_F(WindowPicture, GraphicsUpdatesFlagChangedPixelRowsAndPaletteChanges) {
@@ -323,7 +325,8 @@ TEST(WindowScaling, ChangedRowsScaleToTheSameRowsAsAWholeScale) {
   picture.height = 200;
   picture.indices.resize(320 * 200);
   for (std::size_t i = 0; i < picture.indices.size(); ++i) picture.indices[i] = static_cast<std::uint8_t>(i * 7 % 251);
-  for (int i = 0; i < 256; ++i) picture.colours[i] = argb(static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i), 9);
+  for (int i = 0; i < 256; ++i)
+    picture.colours[i] = argb(static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i), 9);
 
   for (auto [width, height] : {std::pair{1280, 960}, std::pair{1000, 750}, std::pair{400, 300}}) {
     Scaler scaler;

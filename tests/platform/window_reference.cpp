@@ -224,8 +224,8 @@ int compare(const std::string& shotPath, const std::string& savePath, const std:
   }
   if (!savePath.empty()) writePpm(savePath, bestImage);
   if (best == 0) {
-    std::cout << "window_reference: all " << shot.pixels.size() << " pixels match (" << shot.width << 'x'
-              << shot.height << ")\n";
+    std::cout << "window_reference: all " << shot.pixels.size() << " pixels match (" << shot.width << 'x' << shot.height
+              << ")\n";
     return 0;
   }
   std::cout << "window_reference: " << best << " of " << shot.pixels.size() << " pixels differ, first at (" << bestX
@@ -330,8 +330,7 @@ int colours(const std::string& shotPath) {
   std::map<Argb, long> counts;
   for (Argb p : shot.pixels) ++counts[p & 0xFFFFFF];
   for (auto [colour, count] : counts)
-    std::cout << (colour >> 16 & 0xFF) << ',' << (colour >> 8 & 0xFF) << ',' << (colour & 0xFF) << ' ' << count
-              << '\n';
+    std::cout << (colour >> 16 & 0xFF) << ',' << (colour >> 8 & 0xFF) << ',' << (colour & 0xFF) << ' ' << count << '\n';
   return 0;
 }
 

@@ -17,8 +17,8 @@
 
 namespace {
 
-using runtime::KeyCode;
 using runtime::KeyboardService;
+using runtime::KeyCode;
 
 KeyCode numbered(int n) { return KeyCode{static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8)}; }
 

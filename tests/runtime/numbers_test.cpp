@@ -49,9 +49,11 @@ TEST_F(Numbers, RoundingToIntegersGoesToNearestWithTiesToEven) {
     std::int16_t expected;
   };
   const Case cases[] = {
+      // clang-format off
       {0.5L, 0},        {1.5L, 2},         {2.5L, 2},        {3.5L, 4},           {-0.5L, 0},
       {-1.5L, -2},      {-2.5L, -2},       {359.5L, 360},    {360.5L, 360},       {2.4999L, 2},
       {-2.5001L, -3},   {32767.4L, 32767}, {-32768.5L, -32768},
+      // clang-format on
       // Rounded in one step from the working value: a double in between
       // would turn this into 0.5 and then 0.
       {0.5L + 0x1p-60L, 1},
@@ -108,8 +110,8 @@ TEST_F(Numbers, FloorRoundsTowardMinusInfinity) {
     Working value, expected;
   };
   const Case cases[] = {
-      {2.7L, 2},   {-0.5L, -1}, {-2.0L, -2}, {3.0L, 3}, {0.999L, 0},
-      {1e20L, 1e20L}, {-1e-30L, -1}, {-2147483648.5L, -2147483649.0L},
+      {2.7L, 2},   {-0.5L, -1},    {-2.0L, -2},   {3.0L, 3},
+      {0.999L, 0}, {1e20L, 1e20L}, {-1e-30L, -1}, {-2147483648.5L, -2147483649.0L},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<double>(c.value));
@@ -139,12 +141,10 @@ TEST_F(Numbers, StoringBeyondTheRangeOfTheTypeStopsWithOverflow) {
     std::function<void()> body;
   };
   const Case cases[] = {
-      {"half a unit past the largest single",
-       [] { runtime::toSingle(static_cast<Working>(FLT_MAX) + 0x1p103L); }},
+      {"half a unit past the largest single", [] { runtime::toSingle(static_cast<Working>(FLT_MAX) + 0x1p103L); }},
       {"1E39 as single", [] { runtime::toSingle(1e39L); }},
       {"-1E39 as single", [] { runtime::toSingle(-1e39L); }},
-      {"half a unit past the largest double",
-       [] { runtime::toDouble(static_cast<Working>(DBL_MAX) + 0x1p970L); }},
+      {"half a unit past the largest double", [] { runtime::toDouble(static_cast<Working>(DBL_MAX) + 0x1p970L); }},
       {"1E309 as double", [] { runtime::toDouble(1e309L); }},
       {"infinity as double", [] { runtime::toDouble(-HUGE_VALL); }},
       {"NaN as single", [] { runtime::toSingle(std::nanl("")); }},
@@ -263,12 +263,8 @@ TEST_F(Numbers, LongProductKeepsTheLow32Bits) {
     std::int32_t a, b, expected;
   };
   const Case cases[] = {
-      {63, 65536, 4128768},
-      {65536, 256, 16777216},
-      {65536, 65536, 0},
-      {-3, 7, -21},
-      {2147483647, 2, -2},
-      {-2147483647 - 1, -1, -2147483647 - 1},
+      {63, 65536, 4128768},   {65536, 256, 16777216}, {65536, 65536, 0},
+      {-3, 7, -21},           {2147483647, 2, -2},    {-2147483647 - 1, -1, -2147483647 - 1},
       {65537, 65537, 131073},
   };
   for (const Case& c : cases) {
@@ -283,11 +279,7 @@ TEST_F(Numbers, LongComparisonIsSigned) {
     int expected;
   };
   const Case cases[] = {
-      {-1, 0, -1},
-      {0, -1, 1},
-      {2147483647, -2147483647 - 1, 1},
-      {-2147483647 - 1, 2147483647, -1},
-      {12345, 12345, 0},
+      {-1, 0, -1}, {0, -1, 1}, {2147483647, -2147483647 - 1, 1}, {-2147483647 - 1, 2147483647, -1}, {12345, 12345, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.a) + " vs " + std::to_string(c.b));

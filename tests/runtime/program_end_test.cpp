@@ -66,7 +66,8 @@ TEST_F(ProgramEnd, ErrorStopReportsPromptsWaitsForAKeyAndFails) {
           key('x')});
   RunResult result = run([&] {
     graphics::display().setCursorPosition(4, 10);
-    markedLine = __LINE__; runtime::markCallSite();
+    runtime::markCallSite();
+    markedLine = __LINE__ - 1;  // the line of the mark
     runtime::raiseRunTimeError(runtime::ErrorCode::Overflow);
   });
 

@@ -65,8 +65,7 @@ void ProgramFixture::onIdle() {
       steps_.pop_front();
       for (char ch : text) {
         auto character = static_cast<std::uint8_t>(ch);
-        if (!runtime::keyboard().pushKey({character, static_cast<std::uint8_t>(character == 13 ? 28 : 0)}))
-          ++refused_;
+        if (!runtime::keyboard().pushKey({character, static_cast<std::uint8_t>(character == 13 ? 28 : 0)})) ++refused_;
       }
       return;
     }

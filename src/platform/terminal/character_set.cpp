@@ -34,7 +34,8 @@ void appendUtf8(std::string& out, char32_t ch) {
 bool namesUtf8(const std::string& codeset) {
   std::string letters;
   for (char ch : codeset)
-    if (std::isalnum(static_cast<unsigned char>(ch))) letters += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (std::isalnum(static_cast<unsigned char>(ch)))
+      letters += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
   return letters == "utf8";
 }
 
@@ -112,8 +113,10 @@ CharacterSet::CharacterSet(const std::string& codeset) : name_(codeset), utf8_(n
     // Back from UTF-8: one character only.
     const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
     char32_t ch = 0;
-    if (utf8.size() == 2 && (p[0] & 0xE0) == 0xC0) ch = (p[0] & 0x1Fu) << 6 | (p[1] & 0x3Fu);
-    else if (utf8.size() == 3 && (p[0] & 0xF0) == 0xE0) ch = (p[0] & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
+    if (utf8.size() == 2 && (p[0] & 0xE0) == 0xC0)
+      ch = (p[0] & 0x1Fu) << 6 | (p[1] & 0x3Fu);
+    else if (utf8.size() == 3 && (p[0] & 0xF0) == 0xE0)
+      ch = (p[0] & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
     if (ch >= 0xA0) fromByte_[static_cast<std::size_t>(byte)] = ch;
   }
   iconv_close(in);

@@ -31,6 +31,7 @@ std::optional<KeyCode> fromCharacter(long codePoint, int modifiers) {
       return KeyCode{static_cast<std::uint8_t>(codePoint - 'a' + 1), 0};
     }
     if (codePoint >= 'A' && codePoint <= 'Z') return KeyCode{static_cast<std::uint8_t>(codePoint - 'A' + 1), 0};
+    // clang-format off
     switch (codePoint) {
       case ' ': case '@': case '2': return keys::Ctrl2;
       case '\\': return KeyCode{28, 0};
@@ -40,6 +41,7 @@ std::optional<KeyCode> fromCharacter(long codePoint, int modifiers) {
       case '[': return keys::Esc;
       default: return std::nullopt;
     }
+    // clang-format on
   }
   if (alt) {
     if (codePoint >= 'a' && codePoint <= 'z') return keys::altLetter(static_cast<char>(codePoint));
@@ -99,8 +101,7 @@ std::optional<KeyCode> fromSymbol(TermKeySym sym, int modifiers) {
       if (ctrl) return keys::Ctrl2;
       if (alt) return std::nullopt;
       return KeyCode{' ', 0};
-    default:
-      break;
+    default: break;
   }
   if (alt) return std::nullopt;
   // Plain (or shifted) scan code, and the Ctrl one where the table has it.
@@ -108,16 +109,22 @@ std::optional<KeyCode> fromSymbol(TermKeySym sym, int modifiers) {
   switch (sym) {
     case TERMKEY_SYM_UP: plain = keys::Up; break;
     case TERMKEY_SYM_DOWN: plain = keys::Down; break;
+    // clang-format off
     case TERMKEY_SYM_LEFT: plain = keys::Left; withCtrl = keys::CtrlLeft; break;
     case TERMKEY_SYM_RIGHT: plain = keys::Right; withCtrl = keys::CtrlRight; break;
+    // clang-format on
     case TERMKEY_SYM_HOME:
     case TERMKEY_SYM_FIND:  // the VT220 keypad's name for the same key
-      plain = keys::Home; withCtrl = keys::CtrlHome; break;
+      plain = keys::Home;
+      withCtrl = keys::CtrlHome;
+      break;
     case TERMKEY_SYM_END:
     case TERMKEY_SYM_SELECT:
+      // clang-format off
       plain = keys::End; withCtrl = keys::CtrlEnd; break;
     case TERMKEY_SYM_PAGEUP: plain = keys::PgUp; withCtrl = keys::CtrlPgUp; break;
     case TERMKEY_SYM_PAGEDOWN: plain = keys::PgDn; withCtrl = keys::CtrlPgDn; break;
+      // clang-format on
     case TERMKEY_SYM_INSERT: plain = keys::Ins; break;
     case TERMKEY_SYM_DELETE: plain = keys::Del; break;
     default: return std::nullopt;
@@ -144,7 +151,8 @@ std::optional<KeyCode> toKeyCode(const TermKeyKey& key, const CharacterSet& char
 }  // namespace
 
 KeyDecoder::KeyDecoder(const char* terminalName, const CharacterSet& charset) : charset_(charset) {
-  int flags = (charset.isUtf8() ? TERMKEY_FLAG_UTF8 : TERMKEY_FLAG_RAW) | TERMKEY_FLAG_CONVERTKP | TERMKEY_FLAG_NOTERMIOS;
+  int flags =
+      (charset.isUtf8() ? TERMKEY_FLAG_UTF8 : TERMKEY_FLAG_RAW) | TERMKEY_FLAG_CONVERTKP | TERMKEY_FLAG_NOTERMIOS;
   keys_ = termkey_new_abstract(terminalName && *terminalName ? terminalName : "xterm", flags);
   if (!keys_) keys_ = termkey_new_abstract("vt100", flags);
 }

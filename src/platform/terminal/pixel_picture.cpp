@@ -16,7 +16,9 @@ constexpr int width = graphics::pixelWidth;
 
 // Image rows for `multiple`: the rows whose source row lies above the
 // status rows, with 240 image rows to every 200 of the picture.
-int imageRowsFor(int multiple) { return (imageSourceRows * 240 * multiple + graphics::pixelHeight - 1) / graphics::pixelHeight; }
+int imageRowsFor(int multiple) {
+  return (imageSourceRows * 240 * multiple + graphics::pixelHeight - 1) / graphics::pixelHeight;
+}
 
 Rgb8 toRgb8(graphics::Rgb6 c) {
   return Rgb8{graphics::intensity8(c.red), graphics::intensity8(c.green), graphics::intensity8(c.blue)};
@@ -47,8 +49,7 @@ std::string base64(const unsigned char* data, std::size_t size) {
 
 ImageLayout imageLayout(TerminalSize size, int cellWidth, int cellHeight) {
   ImageLayout layout;
-  if (cellWidth <= 0 || cellHeight <= 0 || size.columns < smallestTerminal.columns ||
-      size.rows < smallestTerminal.rows)
+  if (cellWidth <= 0 || cellHeight <= 0 || size.columns < smallestTerminal.columns || size.rows < smallestTerminal.rows)
     return layout;
   const int areaRows = size.rows - statusTextRows;
   const int areaWidth = size.columns * cellWidth, areaHeight = areaRows * cellHeight;
@@ -78,14 +79,14 @@ void scaleImage(const graphics::DisplaySnapshot& snapshot, const ImageLayout& la
     int sourceY = y * graphics::pixelHeight / fullHeight;
     const std::uint8_t* source = &snapshot.pixels[static_cast<std::size_t>(sourceY * width)];
     std::uint8_t* target = &out[static_cast<std::size_t>(y) * static_cast<std::size_t>(layout.width)];
-    for (int x = 0; x < width; ++x)
-      std::fill_n(target + x * layout.multiple, layout.multiple, source[x]);
+    for (int x = 0; x < width; ++x) std::fill_n(target + x * layout.multiple, layout.multiple, source[x]);
   }
 }
 
 ImagePalette imagePalette(const graphics::DisplaySnapshot& snapshot) {
   ImagePalette palette;
-  for (int i = 0; i < 256; ++i) palette[static_cast<std::size_t>(i)] = toRgb8(snapshot.palette[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < 256; ++i)
+    palette[static_cast<std::size_t>(i)] = toRgb8(snapshot.palette[static_cast<std::size_t>(i)]);
   return palette;
 }
 
@@ -158,8 +159,8 @@ std::string encodeKitty(const std::vector<std::uint8_t>& indices, int imageWidth
   constexpr std::size_t chunk = 4096;
   std::string out;
   char head[128];
-  std::snprintf(head, sizeof head, "\x1b_Ga=T,f=24,o=z,s=%d,v=%d,i=%d,p=1,C=1,q=2,m=%d;", imageWidth, imageHeight,
-                id, data.size() > chunk ? 1 : 0);
+  std::snprintf(head, sizeof head, "\x1b_Ga=T,f=24,o=z,s=%d,v=%d,i=%d,p=1,C=1,q=2,m=%d;", imageWidth, imageHeight, id,
+                data.size() > chunk ? 1 : 0);
   out += head;
   for (std::size_t at = 0; at < data.size(); at += chunk) {
     if (at > 0) out += at + chunk < data.size() ? "\x1b_Gm=1;" : "\x1b_Gm=0;";

@@ -22,10 +22,10 @@ inline constexpr int statusTextRows = graphics::textRowCount - imageTextRows;
 
 struct ImageLayout {
   bool fits = false;
-  int multiple = 0;              // 320 * multiple pixels across, 240 * multiple down for the whole picture
-  int width = 0, height = 0;     // pixels of the image (the part above the status rows)
-  int column = 0, row = 0;       // its top-left cell, 0-based
-  int columns = 0, rows = 0;     // cells it covers
+  int multiple = 0;                     // 320 * multiple pixels across, 240 * multiple down for the whole picture
+  int width = 0, height = 0;            // pixels of the image (the part above the status rows)
+  int column = 0, row = 0;              // its top-left cell, 0-based
+  int columns = 0, rows = 0;            // cells it covers
   int statusRow = 0, statusColumn = 0;  // the first status row's first cell
   friend bool operator==(const ImageLayout&, const ImageLayout&) = default;
 };

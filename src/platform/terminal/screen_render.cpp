@@ -16,10 +16,12 @@ using graphics::DisplaySnapshot;
 
 // The 16 ANSI colours as VGA shows them; ANSI counts red, green, blue from
 // bit 0 up, the PC blue, green, red.
+// clang-format off
 constexpr std::array<Rgb8, 16> ansiColors{{{0, 0, 0},       {170, 0, 0},     {0, 170, 0},     {170, 85, 0},
                                            {0, 0, 170},     {170, 0, 170},   {0, 170, 170},   {170, 170, 170},
                                            {85, 85, 85},    {255, 85, 85},   {85, 255, 85},   {255, 255, 85},
                                            {85, 85, 255},   {255, 85, 255},  {85, 255, 255},  {255, 255, 255}}};
+// clang-format on
 
 constexpr std::array<int, 6> cubeLevels{0, 95, 135, 175, 215, 255};
 
@@ -45,7 +47,8 @@ std::uint32_t nearestIndexed(Rgb8 c) {
   int average = (c.red + c.green + c.blue) / 3;
   int grey = std::clamp((average - 3) / 10, 0, 23);
   std::uint8_t greyValue = static_cast<std::uint8_t>(8 + 10 * grey);
-  if (distance(c, Rgb8{greyValue, greyValue, greyValue}) < distance(c, cube)) return static_cast<std::uint32_t>(232 + grey);
+  if (distance(c, Rgb8{greyValue, greyValue, greyValue}) < distance(c, cube))
+    return static_cast<std::uint32_t>(232 + grey);
   return static_cast<std::uint32_t>(cubeIndex);
 }
 
@@ -297,7 +300,8 @@ void renderNotice(TerminalSize size, CellGrid& grid) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     int width = static_cast<int>(lines[i].size());
     int left = (grid.columns - width) / 2;
-    for (int k = 0; k < width; ++k) grid.at(top + static_cast<int>(i), left + k).character = static_cast<unsigned char>(lines[i][k]);
+    for (int k = 0; k < width; ++k)
+      grid.at(top + static_cast<int>(i), left + k).character = static_cast<unsigned char>(lines[i][k]);
   }
 }
 
@@ -309,9 +313,7 @@ void appendColor(std::string& out, std::uint32_t color, bool foreground, ColorDe
       std::snprintf(buffer, sizeof buffer, ";%d;2;%u;%u;%u", foreground ? 38 : 48, (color >> 16) & 0xFF,
                     (color >> 8) & 0xFF, color & 0xFF);
       break;
-    case ColorDepth::Indexed256:
-      std::snprintf(buffer, sizeof buffer, ";%d;5;%u", foreground ? 38 : 48, color);
-      break;
+    case ColorDepth::Indexed256: std::snprintf(buffer, sizeof buffer, ";%d;5;%u", foreground ? 38 : 48, color); break;
     case ColorDepth::Ansi16:
       if (color < 8)
         std::snprintf(buffer, sizeof buffer, ";%u", (foreground ? 30 : 40) + color);
@@ -440,8 +442,8 @@ std::string encodeFrame(const CellGrid* shown, const CellGrid& next, const Chara
   }
   out += cells;
   if (visible) {
-    bool moved = !cells.empty() || full || shown->cursor.row != next.cursor.row ||
-                 shown->cursor.column != next.cursor.column;
+    bool moved =
+        !cells.empty() || full || shown->cursor.row != next.cursor.row || shown->cursor.column != next.cursor.column;
     if (moved || hiddenNow) appendMove(out, next.cursor.row, next.cursor.column);
     if (full || shown->cursor.style != next.cursor.style)
       out += next.cursor.style == CursorStyle::Underline ? "\x1b[3 q" : "\x1b[1 q";

@@ -140,7 +140,8 @@ bool endsTheProcess(int number) {
 // as a stopped job; returns once continued (at once in an orphaned process
 // group, which nobody could continue).
 void stopAsJob() {
-  struct sigaction action {}, handler {};
+  struct sigaction action {
+  }, handler{};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
   sigaction(SIGTSTP, &action, &handler);
@@ -195,8 +196,8 @@ class TerminalFrontEnd final : public FrontEnd {
   void endBySignal(int number, const std::atomic<bool>& programDone);
 
   int fd_;
-  int outputFd_;  // the same terminal, not blocking: -1 when fd_ is used
-  std::string output_;  // bytes still to go to the terminal
+  int outputFd_;                    // the same terminal, not blocking: -1 when fd_ is used
+  std::string output_;              // bytes still to go to the terminal
   terminal::CharacterSet charset_;  // before reader_, which reads with it
   InputReader reader_;
   ColorDepth depth_;
@@ -257,7 +258,8 @@ bool TerminalFrontEnd::start() {
   if (pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) return false;
   ttyDescriptor = fd_;
   auto install = [&](int number, void (*handler)(int), bool keepIgnored) {
-    struct sigaction action {}, previous {};
+    struct sigaction action {
+    }, previous{};
     sigaction(number, nullptr, &previous);
     // Ignored by whoever started us (nohup, a background job): stays so.
     if (keepIgnored && previous.sa_handler == SIG_IGN) return;
@@ -330,8 +332,9 @@ void TerminalFrontEnd::draw(std::chrono::steady_clock::time_point now) {
   // An image leaves the screen with everything else on it.
   if (imageOnScreen_ && (!layout.fits || layout != imageLayout_)) shown_.reset();
   const bool whole = !shown_;
-  CellGrid grid = layout.fits ? terminal::renderImageScreen(*snapshot_, size_, layout, depth_, charset_)
-                              : terminal::renderDisplay(*snapshot_, size_, depth_, charset_, override_ && override_->blocks);
+  CellGrid grid = layout.fits
+                      ? terminal::renderImageScreen(*snapshot_, size_, layout, depth_, charset_)
+                      : terminal::renderDisplay(*snapshot_, size_, depth_, charset_, override_ && override_->blocks);
   std::string bytes = terminal::encodeFrame(shown_ ? &*shown_ : nullptr, grid, charset_);
   if (whole && graphics_ == GraphicsKind::Kitty) bytes.insert(0, terminal::kittyDeleteAll);
   if (whole) imageOnScreen_ = false;
@@ -565,9 +568,9 @@ std::unique_ptr<FrontEnd> openTerminalFrontEnd(std::string* whyNot) {
   // Frames go out without blocking, so that keys and signals are handled
   // while a slow terminal takes a large image.
   int outputFd = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  auto frontEnd = std::make_unique<TerminalFrontEnd>(fd, outputFd, term,
-                                                     terminal::detectColorDepth(term, std::getenv("COLORTERM")),
-                                                     terminal::CharacterSet::fromLocale(), graphics);
+  auto frontEnd =
+      std::make_unique<TerminalFrontEnd>(fd, outputFd, term, terminal::detectColorDepth(term, std::getenv("COLORTERM")),
+                                         terminal::CharacterSet::fromLocale(), graphics);
   if (!frontEnd->start()) {
     frontEnd->shutDown();
     if (whyNot) *whyNot = "the terminal could not be set up";

@@ -24,21 +24,21 @@ const std::array<std::uint8_t, SDL_NUM_SCANCODES>& scanTable() {
       for (SDL_Scancode k : keys) t[k] = static_cast<std::uint8_t>(first++);
     };
     t[SDL_SCANCODE_ESCAPE] = 1;
-    row({SDL_SCANCODE_1, SDL_SCANCODE_2, SDL_SCANCODE_3, SDL_SCANCODE_4, SDL_SCANCODE_5, SDL_SCANCODE_6,
-         SDL_SCANCODE_7, SDL_SCANCODE_8, SDL_SCANCODE_9, SDL_SCANCODE_0, SDL_SCANCODE_MINUS, SDL_SCANCODE_EQUALS,
+    row({SDL_SCANCODE_1, SDL_SCANCODE_2, SDL_SCANCODE_3, SDL_SCANCODE_4, SDL_SCANCODE_5, SDL_SCANCODE_6, SDL_SCANCODE_7,
+         SDL_SCANCODE_8, SDL_SCANCODE_9, SDL_SCANCODE_0, SDL_SCANCODE_MINUS, SDL_SCANCODE_EQUALS,
          SDL_SCANCODE_BACKSPACE, SDL_SCANCODE_TAB},
         2);
-    row({SDL_SCANCODE_Q, SDL_SCANCODE_W, SDL_SCANCODE_E, SDL_SCANCODE_R, SDL_SCANCODE_T, SDL_SCANCODE_Y,
-         SDL_SCANCODE_U, SDL_SCANCODE_I, SDL_SCANCODE_O, SDL_SCANCODE_P, SDL_SCANCODE_LEFTBRACKET,
-         SDL_SCANCODE_RIGHTBRACKET, SDL_SCANCODE_RETURN, SDL_SCANCODE_LCTRL},
+    row({SDL_SCANCODE_Q, SDL_SCANCODE_W, SDL_SCANCODE_E, SDL_SCANCODE_R, SDL_SCANCODE_T, SDL_SCANCODE_Y, SDL_SCANCODE_U,
+         SDL_SCANCODE_I, SDL_SCANCODE_O, SDL_SCANCODE_P, SDL_SCANCODE_LEFTBRACKET, SDL_SCANCODE_RIGHTBRACKET,
+         SDL_SCANCODE_RETURN, SDL_SCANCODE_LCTRL},
         16);
-    row({SDL_SCANCODE_A, SDL_SCANCODE_S, SDL_SCANCODE_D, SDL_SCANCODE_F, SDL_SCANCODE_G, SDL_SCANCODE_H,
-         SDL_SCANCODE_J, SDL_SCANCODE_K, SDL_SCANCODE_L, SDL_SCANCODE_SEMICOLON, SDL_SCANCODE_APOSTROPHE,
-         SDL_SCANCODE_GRAVE, SDL_SCANCODE_LSHIFT, SDL_SCANCODE_BACKSLASH},
+    row({SDL_SCANCODE_A, SDL_SCANCODE_S, SDL_SCANCODE_D, SDL_SCANCODE_F, SDL_SCANCODE_G, SDL_SCANCODE_H, SDL_SCANCODE_J,
+         SDL_SCANCODE_K, SDL_SCANCODE_L, SDL_SCANCODE_SEMICOLON, SDL_SCANCODE_APOSTROPHE, SDL_SCANCODE_GRAVE,
+         SDL_SCANCODE_LSHIFT, SDL_SCANCODE_BACKSLASH},
         30);
-    row({SDL_SCANCODE_Z, SDL_SCANCODE_X, SDL_SCANCODE_C, SDL_SCANCODE_V, SDL_SCANCODE_B, SDL_SCANCODE_N,
-         SDL_SCANCODE_M, SDL_SCANCODE_COMMA, SDL_SCANCODE_PERIOD, SDL_SCANCODE_SLASH, SDL_SCANCODE_RSHIFT,
-         SDL_SCANCODE_KP_MULTIPLY, SDL_SCANCODE_LALT, SDL_SCANCODE_SPACE, SDL_SCANCODE_CAPSLOCK},
+    row({SDL_SCANCODE_Z, SDL_SCANCODE_X, SDL_SCANCODE_C, SDL_SCANCODE_V, SDL_SCANCODE_B, SDL_SCANCODE_N, SDL_SCANCODE_M,
+         SDL_SCANCODE_COMMA, SDL_SCANCODE_PERIOD, SDL_SCANCODE_SLASH, SDL_SCANCODE_RSHIFT, SDL_SCANCODE_KP_MULTIPLY,
+         SDL_SCANCODE_LALT, SDL_SCANCODE_SPACE, SDL_SCANCODE_CAPSLOCK},
         44);
     row({SDL_SCANCODE_F1, SDL_SCANCODE_F2, SDL_SCANCODE_F3, SDL_SCANCODE_F4, SDL_SCANCODE_F5, SDL_SCANCODE_F6,
          SDL_SCANCODE_F7, SDL_SCANCODE_F8, SDL_SCANCODE_F9, SDL_SCANCODE_F10, SDL_SCANCODE_NUMLOCKCLEAR,
@@ -74,9 +74,7 @@ const std::array<std::uint8_t, SDL_NUM_SCANCODES>& scanTable() {
 
 bool isLetter(SDL_Scancode s) { return s >= SDL_SCANCODE_A && s <= SDL_SCANCODE_Z; }
 bool isDigitRow(SDL_Scancode s) { return s >= SDL_SCANCODE_1 && s <= SDL_SCANCODE_0; }
-bool isFunction(SDL_Scancode s) {
-  return (s >= SDL_SCANCODE_F1 && s <= SDL_SCANCODE_F12);
-}
+bool isFunction(SDL_Scancode s) { return (s >= SDL_SCANCODE_F1 && s <= SDL_SCANCODE_F12); }
 int functionNumber(SDL_Scancode s) { return s - SDL_SCANCODE_F1 + 1; }
 
 // F1..F10 from `first`, F11 and F12 from `elevenTwelve`.
@@ -87,6 +85,7 @@ KeyCode functionKey(SDL_Scancode s, KeyCode first, KeyCode elevenTwelve) {
 
 // The grey cursor block, and the keypad standing in for it.
 std::optional<SDL_Scancode> cursorBlockKey(SDL_Scancode s) {
+  // clang-format off
   switch (s) {
     case SDL_SCANCODE_HOME: case SDL_SCANCODE_KP_7: return SDL_SCANCODE_HOME;
     case SDL_SCANCODE_UP: case SDL_SCANCODE_KP_8: return SDL_SCANCODE_UP;
@@ -100,6 +99,7 @@ std::optional<SDL_Scancode> cursorBlockKey(SDL_Scancode s) {
     case SDL_SCANCODE_DELETE: case SDL_SCANCODE_KP_PERIOD: return SDL_SCANCODE_DELETE;
     default: return std::nullopt;
   }
+  // clang-format on
 }
 
 bool isKeypadDigitOrPoint(SDL_Scancode s) { return s >= SDL_SCANCODE_KP_1 && s <= SDL_SCANCODE_KP_PERIOD; }
@@ -112,6 +112,7 @@ int keypadDigit(SDL_Scancode s) {
 // Keys whose character comes with the text event.
 bool givesText(SDL_Scancode s, bool numLockInEffect) {
   if (isLetter(s) || isDigitRow(s)) return true;
+  // clang-format off
   switch (s) {
     case SDL_SCANCODE_MINUS: case SDL_SCANCODE_EQUALS: case SDL_SCANCODE_LEFTBRACKET:
     case SDL_SCANCODE_RIGHTBRACKET: case SDL_SCANCODE_BACKSLASH: case SDL_SCANCODE_NONUSHASH:
@@ -123,6 +124,7 @@ bool givesText(SDL_Scancode s, bool numLockInEffect) {
     default:
       return isKeypadDigitOrPoint(s) && numLockInEffect;
   }
+  // clang-format on
 }
 
 std::optional<KeyCode> plainKey(SDL_Scancode s, bool shift) {
@@ -130,6 +132,7 @@ std::optional<KeyCode> plainKey(SDL_Scancode s, bool shift) {
     return shift ? functionKey(s, keys::ShiftF1, keys::ShiftF11) : functionKey(s, keys::F1, keys::F11);
   }
   if (auto block = cursorBlockKey(s)) return extended(pcScanCode(*block));
+  // clang-format off
   switch (s) {
     case SDL_SCANCODE_RETURN: case SDL_SCANCODE_KP_ENTER: return keys::Enter;
     case SDL_SCANCODE_BACKSPACE: return keys::Backspace;
@@ -137,6 +140,7 @@ std::optional<KeyCode> plainKey(SDL_Scancode s, bool shift) {
     case SDL_SCANCODE_ESCAPE: return keys::Esc;
     default: return std::nullopt;
   }
+  // clang-format on
 }
 
 std::optional<KeyCode> controlKey(SDL_Scancode s, SDL_Keycode sym) {
@@ -160,6 +164,7 @@ std::optional<KeyCode> controlKey(SDL_Scancode s, SDL_Keycode sym) {
       default: return std::nullopt;
     }
   }
+  // clang-format off
   switch (s) {
     case SDL_SCANCODE_2: return keys::Ctrl2;
     case SDL_SCANCODE_6: return key(30, scan);
@@ -177,6 +182,7 @@ std::optional<KeyCode> controlKey(SDL_Scancode s, SDL_Keycode sym) {
     case SDL_SCANCODE_PRINTSCREEN: return keys::CtrlPrtSc;
     default: return std::nullopt;
   }
+  // clang-format on
 }
 
 std::optional<KeyCode> altKey(SDL_Scancode s) {
@@ -185,6 +191,7 @@ std::optional<KeyCode> altKey(SDL_Scancode s) {
   if (isLetter(s)) return extended(scan);
   if (isDigitRow(s)) return extended(keys::Alt1.scan + (s - SDL_SCANCODE_1));
   if (isFunction(s)) return functionKey(s, keys::AltF1, keys::AltF11);
+  // clang-format off
   switch (s) {
     case SDL_SCANCODE_MINUS: return keys::AltMinus;
     case SDL_SCANCODE_EQUALS: return keys::AltEquals;
@@ -210,6 +217,7 @@ std::optional<KeyCode> altKey(SDL_Scancode s) {
     case SDL_SCANCODE_TAB: return keys::AltTab;
     default: return std::nullopt;
   }
+  // clang-format on
 }
 
 bool isAltKey(SDL_Scancode s) { return s == SDL_SCANCODE_LALT || s == SDL_SCANCODE_RALT; }
@@ -235,24 +243,16 @@ std::uint8_t pcScanCode(int scancode) {
   return scanTable()[scancode];
 }
 
-KeyTranslator::Request KeyTranslator::handle(const SDL_Event& event, std::uint32_t nowMs,
-                                             std::vector<KeyCode>& keys) {
+KeyTranslator::Request KeyTranslator::handle(const SDL_Event& event, std::uint32_t nowMs, std::vector<KeyCode>& keys) {
   Request request = Request::None;
   switch (event.type) {
-    case SDL_KEYDOWN:
-      keyDown(event.key, nowMs, keys, request);
-      break;
-    case SDL_KEYUP:
-      keyUp(event.key, keys);
-      break;
-    case SDL_TEXTINPUT:
-      text(event.text.text, keys);
-      break;
+    case SDL_KEYDOWN: keyDown(event.key, nowMs, keys, request); break;
+    case SDL_KEYUP: keyUp(event.key, keys); break;
+    case SDL_TEXTINPUT: text(event.text.text, keys); break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) reset();
       break;
-    default:
-      break;
+    default: break;
   }
   return request;
 }

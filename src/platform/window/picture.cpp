@@ -93,15 +93,17 @@ bool updateText(const graphics::DisplaySnapshot& display, BlinkPhase phase, cons
 
   // The cursor's old and new rows, when it moved, changed shape or blinked.
   int cursorRows[2] = {-1, -1};
-  if (shown && (shown->cursorRow != display.cursorRow || shown->cursorColumn != display.cursorColumn ||
-                shown->cursorShape != display.cursorShape || cursorShows(*shown, shownPhase) != cursorShows(display, phase))) {
+  if (shown &&
+      (shown->cursorRow != display.cursorRow || shown->cursorColumn != display.cursorColumn ||
+       shown->cursorShape != display.cursorShape || cursorShows(*shown, shownPhase) != cursorShows(display, phase))) {
     cursorRows[0] = shown->cursorRow;
     cursorRows[1] = display.cursorRow;
   }
   bool anyChanged = false;
   for (int row = 0; row < graphics::textRowCount; ++row) {
-    bool changed = whole || row == cursorRows[0] || row == cursorRows[1] || !sameTextRow(display, *shown, row) ||
-                   (phase.textOn != shownPhase.textOn && (rowHasBlinkingText(display, row) || rowHasBlinkingText(*shown, row)));
+    bool changed =
+        whole || row == cursorRows[0] || row == cursorRows[1] || !sameTextRow(display, *shown, row) ||
+        (phase.textOn != shownPhase.textOn && (rowHasBlinkingText(display, row) || rowHasBlinkingText(*shown, row)));
     if (!changed) continue;
     renderTextRow(display, phase, row, out);
     std::fill_n(changedRows.begin() + row * 16, 16, 1);
@@ -213,14 +215,16 @@ std::vector<AxisSample> scaleAxis(int sourceSize, int outputSize) {
 void Scaler::scale(const Picture& picture, int width, int height, Argb* out, int pitch) {
   std::vector<RowSpan> rows;
   prepare(picture, width, height, nullptr, rows);
-  for (RowSpan span : rows) writeRows(span.first, span.count, out + static_cast<std::ptrdiff_t>(span.first) * pitch, pitch);
+  for (RowSpan span : rows)
+    writeRows(span.first, span.count, out + static_cast<std::ptrdiff_t>(span.first) * pitch, pitch);
 }
 
 void Scaler::prepare(const Picture& picture, int width, int height, const std::vector<std::uint8_t>* changedRows,
                      std::vector<RowSpan>& rows) {
   rows.clear();
   if (width <= 0 || height <= 0 || picture.width <= 0 || picture.height <= 0) return;
-  bool resized = picture.width != sourceWidth_ || picture.height != sourceHeight_ || width != width_ || height != height_;
+  bool resized =
+      picture.width != sourceWidth_ || picture.height != sourceHeight_ || width != width_ || height != height_;
   if (picture.width != sourceWidth_ || width != width_) columns_ = scaleAxis(picture.width, width);
   if (picture.height != sourceHeight_ || height != height_) rows_ = scaleAxis(picture.height, height);
   sourceWidth_ = picture.width;

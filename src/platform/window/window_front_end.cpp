@@ -343,7 +343,8 @@ bool SdlWindowFrontEnd::open() {
 
   SDL_DisplayMode mode{};
   if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate >= 30 && mode.refresh_rate <= 500)
-    frameInterval_ = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / mode.refresh_rate));
+    frameInterval_ =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / mode.refresh_rate));
 
   for (std::size_t i = 0; i < std::size(endSignals); ++i) {
     struct sigaction action {};
@@ -434,14 +435,10 @@ bool SdlWindowFrontEnd::checkDisplay() {
 
 void SdlWindowFrontEnd::handleEvent(const SDL_Event& event) {
   switch (event.type) {
-    case SDL_QUIT:
-      requestEnd();
-      return;
+    case SDL_QUIT: requestEnd(); return;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
-        case SDL_WINDOWEVENT_CLOSE:
-          requestEnd();
-          return;
+        case SDL_WINDOWEVENT_CLOSE: requestEnd(); return;
         case SDL_WINDOWEVENT_EXPOSED:
           exposed_ = true;
           lookSoon_ = true;
@@ -453,16 +450,12 @@ void SdlWindowFrontEnd::handleEvent(const SDL_Event& event) {
           sizeUnsure_ = true;
           lookSoon_ = true;
           break;
-        default:
-          break;
+        default: break;
       }
       break;
     case SDL_RENDER_TARGETS_RESET:
-    case SDL_RENDER_DEVICE_RESET:
-      redraw_ = true;
-      break;
-    default:
-      break;
+    case SDL_RENDER_DEVICE_RESET: redraw_ = true; break;
+    default: break;
   }
   if (KeyTranslator::Request request = translator_.handle(event, SDL_GetTicks(), keys_);
       request == KeyTranslator::Request::ToggleFullScreen)
@@ -596,7 +589,8 @@ bool SdlWindowFrontEnd::drawToSurface(bool whole) {
   if (whole) SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
   scaler_.prepare(picture_, destination_.width, destination_.height, whole ? nullptr : &changedRows_, spans_);
   int pitch = target->pitch / static_cast<int>(sizeof(Argb));
-  auto* origin = static_cast<Argb*>(target->pixels) + static_cast<std::ptrdiff_t>(destination_.y) * pitch + destination_.x;
+  auto* origin =
+      static_cast<Argb*>(target->pixels) + static_cast<std::ptrdiff_t>(destination_.y) * pitch + destination_.x;
   rects_.clear();
   for (RowSpan span : spans_) {
     scaler_.writeRows(span.first, span.count, origin + static_cast<std::ptrdiff_t>(span.first) * pitch, pitch);
@@ -638,8 +632,8 @@ bool SdlWindowFrontEnd::updateScreen(Clock::time_point now) {
   // The program may have answered the snapshot's request before it was
   // taken: ask again, or the next frame finds nothing new.
   display.version();
-  bool pictureChanged = updatePicture(*snapshot_, phase, shown_ ? shownSnapshot_.get() : nullptr, shownPhase_,
-                                      picture_, changedRows_);
+  bool pictureChanged =
+      updatePicture(*snapshot_, phase, shown_ ? shownSnapshot_.get() : nullptr, shownPhase_, picture_, changedRows_);
   std::swap(snapshot_, shownSnapshot_);
   shownPhase_ = phase;
   if (!pictureChanged && !whole && !exposed_) return false;
