@@ -49,7 +49,7 @@ bool findColorCyclePeriod() {
     runtime::markCallSite();
     st.verticalPhase =
         runtime::toDouble(Working{st.verticalPhase} + Working{360.0f} * Working{settings.frequencyRatio});
-    Working turns = Working{st.verticalPhase} / Working{360.0};
+    Working turns = runtime::keepWorking(Working{st.verticalPhase} / Working{360.0});
     runtime::markCallSite();
     st.closureFraction = runtime::toDouble(turns - runtime::floorValue(turns));
   } while (!(st.closureFraction < lowerTolerance || st.closureFraction > upperTolerance ||

@@ -37,7 +37,31 @@ inline std::int64_t roundToInt64(double value) {
 // target := value rounded once to double.
 inline void storeDouble(double& target, long double value) { target = static_cast<double>(value); }
 
+// A working result as the floating unit holds it: rounded to a 64-bit
+// significand, nearest, ties to even. Nothing to do where long double is
+// that format; where it is wider (IEEE quad in WebAssembly) the result of
+// each operation goes through this before it is kept, stored or compared.
+inline long double roundTo64Bits(long double value) {
+  if constexpr (std::numeric_limits<long double>::digits == 64) {
+    return value;
+  } else {
+    if (!std::isfinite(value) || value == 0) return value;
+    int exponent = 0;
+    const long double fraction = std::frexp(value, &exponent);  // in [0.5, 1)
+    return std::ldexp(std::nearbyint(std::ldexp(fraction, 64)), exponent - 64);
+  }
+}
+
 }  // namespace portable
+
+// The x87 results are already rounded.
+inline long double roundTo64Bits(long double value) {
+#if defined(__x86_64__)
+  return value;
+#else
+  return portable::roundTo64Bits(value);
+#endif
+}
 
 #if defined(__x86_64__)
 

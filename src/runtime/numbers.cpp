@@ -15,9 +15,12 @@ Double extendedSum(Double a, Double b) {
 }
 }  // namespace detail
 
-Working floorValue(Working value) { return std::floor(value); }
+Working floorValue(Working value) { return std::floor(float_unit::roundTo64Bits(value)); }
 
 Working divide(Working dividend, Working divisor) {
+  // The operands are often a difference or product just formed.
+  dividend = float_unit::roundTo64Bits(dividend);
+  divisor = float_unit::roundTo64Bits(divisor);
   if (divisor == 0) {
     if (dividend == 0 || std::isnan(dividend)) raiseRunTimeError(ErrorCode::Overflow);
     raiseRunTimeError(ErrorCode::DivisionByZero);

@@ -36,25 +36,31 @@ inline Int roundChecked(Value value) {
 // Round-to-nearest, ties to even, with the range checked on the rounded
 // value. Inline: the drawing loop rounds three times per segment. The double
 // forms are for values that are already doubles, and cheaper.
-inline std::int16_t roundToInteger(Working value) { return detail::roundChecked<std::int16_t>(value); }
-inline std::int32_t roundToLong(Working value) { return detail::roundChecked<std::int32_t>(value); }
+inline std::int16_t roundToInteger(Working value) {
+  return detail::roundChecked<std::int16_t>(float_unit::roundTo64Bits(value));
+}
+inline std::int32_t roundToLong(Working value) {
+  return detail::roundChecked<std::int32_t>(float_unit::roundTo64Bits(value));
+}
 inline std::int32_t roundDoubleToLong(double value) { return detail::roundChecked<std::int32_t>(value); }
 inline std::int16_t roundDoubleToInteger(double value) { return detail::roundChecked<std::int16_t>(value); }
 // The rounding alone: NaN and values beyond 64 bits give INT64_MIN.
 inline std::int64_t roundDoubleToInt64(double value) { return float_unit::roundToInt64(value); }
 Working floorValue(Working value);  // toward minus infinity, never faults
 inline Working toFloating(std::int16_t value) { return value; }
+// A working result kept in a variable, as the floating unit keeps it.
+inline Working keepWorking(Working value) { return float_unit::roundTo64Bits(value); }
 
 // Storing a working value: rounded once; a value beyond the range of the
 // type (or a NaN) stops the run with error 6.
 inline Single toSingle(Working value) {
-  Single stored = static_cast<Single>(value);
+  Single stored = static_cast<Single>(float_unit::roundTo64Bits(value));
   if (!(stored - stored == 0)) [[unlikely]]  // infinite or NaN
     detail::overflowFault();
   return stored;
 }
 inline Double toDouble(Working value) {
-  Double stored = static_cast<Double>(value);
+  Double stored = static_cast<Double>(float_unit::roundTo64Bits(value));
   if (!(stored - stored == 0)) [[unlikely]]
     detail::overflowFault();
   return stored;
@@ -66,7 +72,7 @@ inline void addToDouble(Double& target, Working increment) {
   // The smallest magnitude that rounds beyond the double range: the largest
   // double and half its last place (that tie goes up, the largest being odd).
   constexpr Working beyondDouble = Working{std::numeric_limits<Double>::max()} + 0x1p970L;
-  Working sum = Working{target} + increment;
+  Working sum = float_unit::roundTo64Bits(Working{target} + increment);
   if (!(std::fabs(sum) < beyondDouble)) [[unlikely]]  // also a NaN
     detail::overflowFault();
   float_unit::storeDouble(target, sum);

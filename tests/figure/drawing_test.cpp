@@ -7,10 +7,14 @@
 #include "figure_fixture.h"
 #include "graphics/display_adapter.h"
 #include "graphics/palette.h"
+#include "runtime/float_unit.h"
 #include "runtime/program_end.h"
 
 namespace figure_testing {
 namespace {
+
+// A sum as the floating unit forms it, before it is stored.
+using runtime::float_unit::roundTo64Bits;
 
 class DrawingTest : public FigureFixture {
  protected:
@@ -230,8 +234,8 @@ TEST_P(PhaseSum, IsTheExtendedRunningSum) {
   ASSERT_TRUE(result.scriptEnded);
   double expected = c.phase;
   for (long k = 0; k < segments; ++k) {
-    expected = static_cast<double>(static_cast<long double>(expected) + c.ratio);
-    if (expected > 360.0) expected = static_cast<double>(static_cast<long double>(expected) - 360.0L);
+    expected = static_cast<double>(roundTo64Bits(static_cast<long double>(expected) + c.ratio));
+    if (expected > 360.0) expected = static_cast<double>(roundTo64Bits(static_cast<long double>(expected) - 360.0L));
   }
   EXPECT_EQ(st().verticalPhase, expected);
 }
@@ -247,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(DrawingTest, PhaseSum,
 TEST(PhaseSumRounding, ExtendedSumDiffersFromAPlainDoubleSum) {
   // Rounded to 64 bits first, 1 + 2^-53 + 2^-65 is a tie that goes to 1; a
   // plain double sum would give 1 + 2^-52.
-  EXPECT_EQ(static_cast<double>(static_cast<long double>(1.0) + (0x1p-53f + 0x1p-65f)), 1.0);
+  EXPECT_EQ(static_cast<double>(roundTo64Bits(static_cast<long double>(1.0) + (0x1p-53f + 0x1p-65f))), 1.0);
 }
 
 TEST_F(DrawingTest, PhaseOutsideTheTableStopsInsteadOfReadingPastIt) {

@@ -1,0 +1,56 @@
+# The WebAssembly build (emcmake): the program's libraries, their unit tests
+# run under node, and later the page. Included by the top CMakeLists.txt,
+# which stops there.
+
+# Exceptions carry the error stop; without them a throw aborts.
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sNODERAWFS=1 -sWASM_ASYNC_COMPILATION=0)
+# What this libc++ lacks of C++20 and the sources use.
+add_compile_options(-include ${CMAKE_SOURCE_DIR}/src/platform/web/cxx_compat.h)
+
+# The tests run threads of their own.
+add_compile_options(-pthread)
+add_link_options(-pthread -sPTHREAD_POOL_SIZE=8)
+set(THREADS_PREFER_PTHREAD_FLAG ON)
+find_package(Threads REQUIRED)
+
+# The font converter runs under node at build time, through the emulator.
+add_executable(font_converter tools/font_converter.cpp)
+target_link_libraries(font_converter PRIVATE pc_charset)
+
+add_subdirectory(src/runtime)
+target_sources(runtime PRIVATE src/platform/web/missing_posix.cpp)
+add_subdirectory(src/graphics)
+add_subdirectory(src/console)
+add_subdirectory(src/figure)
+
+# The model's picture as the window shows it, free of SDL: the page's canvas
+# shows the same pixels.
+add_library(window_picture STATIC src/platform/window/picture.cpp)
+set(picture_headers ${CMAKE_BINARY_DIR}/public_headers/window_picture)
+file(MAKE_DIRECTORY ${picture_headers}/platform/window)
+file(CREATE_LINK ${CMAKE_SOURCE_DIR}/src/platform/window/picture.h ${picture_headers}/platform/window/picture.h SYMBOLIC)
+target_include_directories(window_picture PUBLIC ${picture_headers})
+target_link_libraries(window_picture PUBLIC graphics)
+
+if(LISSAJOUS_TESTS)
+  enable_testing()
+  set(GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "The GoogleTest sources (Debian's googletest)")
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  include(GoogleTest)
+  add_library(test_support tests/support/program_fixture.cpp)
+  target_link_libraries(test_support PUBLIC figure console graphics runtime GTest::gtest)
+  target_include_directories(test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests)
+  foreach(folder runtime graphics console figure)
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
+    add_executable(${folder}_tests ${sources})
+    target_link_libraries(${folder}_tests PRIVATE test_support GTest::gtest_main)
+    # The page has no standard input to redirect (nor pipes to dup onto it).
+    gtest_discover_tests(${folder}_tests DISCOVERY_TIMEOUT 120 TEST_FILTER -RedirectedInput.*
+                         PROPERTIES TIMEOUT 300)
+  endforeach()
+  add_executable(window_picture_tests tests/platform/window_picture_test.cpp)
+  target_link_libraries(window_picture_tests PRIVATE test_support window_picture GTest::gtest_main)
+  gtest_discover_tests(window_picture_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+endif()
