@@ -35,8 +35,10 @@ void takeWaitingKey(std::string& key);
 // after every segment and nearly always finds nothing.
 inline void pollKey(std::string& key) {
   // The usual answer in one test: nothing asked for, nothing waiting.
-  const bool quiet =
-      !graphics::display().frameWanted() & runtime::os::standardInputIsConsole() & runtime::keyboard().surelyEmpty();
+  // Three flags joined without branches.
+  const bool quiet = (static_cast<unsigned>(!graphics::display().frameWanted()) &
+                      static_cast<unsigned>(runtime::os::standardInputIsConsole()) &
+                      static_cast<unsigned>(runtime::keyboard().surelyEmpty())) != 0;
   if (quiet) [[likely]] {
     if (!key.empty()) key.clear();
     return;
