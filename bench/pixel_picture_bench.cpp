@@ -35,7 +35,9 @@ ImageLayout layoutFor(int multiple) {
   return multiple == 3 ? imageLayout({120, 60}, 8, 16) : imageLayout({80, 60}, 4 * multiple, 16);
 }
 
-void BM_Sixel(benchmark::State& state) {
+// Scaling and encoding one image, as the front end does for each frame.
+template <typename Encode>
+void encodeFigure(benchmark::State& state, Encode encode) {
   auto snapshot = figureSnapshot();
   ImageLayout layout = layoutFor(static_cast<int>(state.range(0)));
   ImagePalette palette = imagePalette(*snapshot);
@@ -43,7 +45,7 @@ void BM_Sixel(benchmark::State& state) {
   std::size_t bytes = 0;
   for (auto _ : state) {
     scaleImage(*snapshot, layout, image);
-    std::string out = encodeSixel(image, layout.width, layout.height, palette);
+    std::string out = encode(image, layout, palette);
     bytes = out.size();
     benchmark::DoNotOptimize(out.data());
   }
@@ -51,20 +53,18 @@ void BM_Sixel(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(bytes);
 }
 
+void BM_Sixel(benchmark::State& state) {
+  encodeFigure(state,
+               [](const std::vector<std::uint8_t>& image, const ImageLayout& layout, const ImagePalette& palette) {
+                 return encodeSixel(image, layout.width, layout.height, palette);
+               });
+}
+
 void BM_Kitty(benchmark::State& state) {
-  auto snapshot = figureSnapshot();
-  ImageLayout layout = layoutFor(static_cast<int>(state.range(0)));
-  ImagePalette palette = imagePalette(*snapshot);
-  std::vector<std::uint8_t> image;
-  std::size_t bytes = 0;
-  for (auto _ : state) {
-    scaleImage(*snapshot, layout, image);
-    std::string out = encodeKitty(image, layout.width, layout.height, palette, 1, 2);
-    bytes = out.size();
-    benchmark::DoNotOptimize(out.data());
-  }
-  state.counters["multiple"] = layout.multiple;
-  state.counters["bytes"] = static_cast<double>(bytes);
+  encodeFigure(state,
+               [](const std::vector<std::uint8_t>& image, const ImageLayout& layout, const ImagePalette& palette) {
+                 return encodeKitty(image, layout.width, layout.height, palette, 1, 2);
+               });
 }
 
 BENCHMARK(BM_Sixel)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);

@@ -115,6 +115,18 @@ class KeysFromAFrontEnd : public testing_support::ProgramFixture {
     ProgramFixture::SetUp();
     runtime::setKeyboardIdleHandler(nullptr);
   }
+  // The wait ends, the normal way, when a front end asks for the end from
+  // its own thread while the program waits.
+  void expectAnEndRequestEnds(const std::function<void()>& wait) {
+    std::thread frontEnd([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      runtime::os::requestProgramEnd();
+    });
+    testing_support::RunResult result = run(wait);
+    frontEnd.join();
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 0);
+  }
 };
 
 // A paste from the front end's thread while the program reads: nothing
@@ -149,14 +161,7 @@ TEST_F(KeysFromAFrontEnd, AnEndRequestWakesEveryWait) {
   };
   for (const auto& wait : waits) {
     runtime::resetRunForTest();
-    std::thread frontEnd([] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      runtime::os::requestProgramEnd();
-    });
-    testing_support::RunResult result = run(wait);
-    frontEnd.join();
-    EXPECT_TRUE(result.exited);
-    EXPECT_EQ(result.status, 0);
+    expectAnEndRequestEnds(wait);
   }
 }
 
@@ -196,14 +201,7 @@ TEST_F(RedirectedInput, AnEndRequestWakesTheWaitForInput) {
     runtime::os::resetForTest();
     runtime::resetProgramEnd();
     runtime::os::detectStandardStreams();
-    std::thread frontEnd([] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      runtime::os::requestProgramEnd();
-    });
-    testing_support::RunResult result = run(wait);
-    frontEnd.join();
-    EXPECT_TRUE(result.exited);
-    EXPECT_EQ(result.status, 0);
+    expectAnEndRequestEnds(wait);
   }
 }
 
