@@ -99,17 +99,23 @@ start_xvfb() {
 }
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
 
+# The exit status goes to $work/status and the signal that killed the
+# program (0 when it exited) to $work/signal.
 start_program() {
+  export signal_file="$work/signal"
   window=
-  rm -f "$work/status" "$work/pid"
+  rm -f "$work/status" "$work/signal" "$work/pid"
   (
+    ulimit -c 0
     # Under AddressSanitizer: the X libraries that SDL loads keep a few
     # hundred bytes to the end, in libraries already unloaded then, which
     # no suppression can name. Memory errors are still caught.
-    ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
-      "$binary" </dev/null >"$work/stdout" 2>"$work/stderr" &
-    echo $! >"$work/pid"
-    wait $! && status=0 || status=$?
+    ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 perl -e '
+      system { $ARGV[0] } @ARGV;
+      open my $out, ">", $ENV{signal_file} or die; print $out ($? & 127), "\n"; close $out;
+      exit(($? & 127) ? 128 + ($? & 127) : $? >> 8)' \
+      sh -c 'echo $$ >"$1.new"; mv "$1.new" "$1"; shift; exec "$@"' sh "$work/pid" "$binary" \
+      </dev/null >"$work/stdout" 2>"$work/stderr" && status=0 || status=$?
     echo "$status" >"$work/status"
   ) &
   runner_pid=$!

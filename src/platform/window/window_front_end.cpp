@@ -15,9 +15,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "graphics/display_adapter.h"
+#include "platform/end_signals.h"
 #include "platform/window/key_translator.h"
 #include "platform/window/picture.h"
 #include "runtime/keyboard.h"
@@ -41,11 +43,12 @@ using namespace std::chrono_literals;
 
 constexpr const char* windowTitle = "Lissajous Figures";
 
-// A signal that ends the run (the window has nothing to give back, so
-// only the exit status tells of it).
+// The first signal that ends the run; once the window has gone the process
+// ends by it.
 volatile sig_atomic_t signalNumber = 0;
-void onSignal(int number) { signalNumber = number; }
-constexpr int endSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+void onSignal(int number) {
+  if (signalNumber == 0) signalNumber = number;
+}
 
 // The PC speaker's bell: a square wave, softened at both ends.
 std::vector<std::int16_t> bellTone(int sampleRate) {
@@ -217,7 +220,12 @@ bool softwareOpenGl(SDL_Renderer* renderer) {
 
 class SdlWindowFrontEnd final : public WindowFrontEnd {
  public:
-  ~SdlWindowFrontEnd() override { shutDown(); }
+  // Ended by a signal: the process ends by it here, after the program's
+  // last words are on standard error.
+  ~SdlWindowFrontEnd() override {
+    shutDown();
+    if (int number = signalStatus_ > 128 ? signalStatus_ - 128 : 0) endBy(number);
+  }
 
   bool open();
   void run(const std::atomic<bool>& programDone) override;
@@ -298,7 +306,8 @@ class SdlWindowFrontEnd final : public WindowFrontEnd {
   bool closed_ = false;
   bool handlersInstalled_ = false;
   int signalStatus_ = 0;
-  struct sigaction previous_[std::size(endSignals)]{};
+  // The handlers replaced, to put back at the end.
+  std::vector<std::pair<int, struct sigaction>> previous_;
   std::uint64_t framesPresented_ = 0;
   std::optional<Clock::time_point> firstFrame_;
 };
@@ -346,12 +355,17 @@ bool SdlWindowFrontEnd::open() {
     frameInterval_ =
         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / mode.refresh_rate));
 
-  for (std::size_t i = 0; i < std::size(endSignals); ++i) {
-    struct sigaction action {};
+  std::vector<int> caught(endingSignals().begin(), endingSignals().end());
+  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) caught.push_back(number);
+  for (int number : caught) {
+    struct sigaction action {}, previous{};
+    // One ignored from the start (nohup) stays ignored.
+    if (sigaction(number, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(endSignals[i], &action, &previous_[i]);
+    sigaction(number, &action, nullptr);
+    previous_.emplace_back(number, previous);
   }
   handlersInstalled_ = true;
   bells_ = runtime::os::bellCount();
@@ -730,7 +744,7 @@ void SdlWindowFrontEnd::shutDown() {
   xDisplay_ = nullptr;
   lossHandled.store(false, std::memory_order_release);
   if (handlersInstalled_)
-    for (std::size_t i = 0; i < std::size(endSignals); ++i) sigaction(endSignals[i], &previous_[i], nullptr);
+    for (const auto& [number, previous] : previous_) sigaction(number, &previous, nullptr);
 }
 
 }  // namespace
