@@ -358,7 +358,8 @@ bool SdlWindowFrontEnd::open() {
   std::vector<int> caught(endingSignals().begin(), endingSignals().end());
   for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) caught.push_back(number);
   for (int number : caught) {
-    struct sigaction action {}, previous{};
+    struct sigaction action {
+    }, previous{};
     // One ignored from the start (nohup) stays ignored.
     if (sigaction(number, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;
     action.sa_handler = onSignal;
