@@ -31,7 +31,16 @@ struct Speed {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const float ratio = argc > 1 ? std::strtof(argv[1], nullptr) : 1.5f;
+  float ratio = 1.5f;
+  if (argc > 1) {
+    char* end = nullptr;
+    ratio = std::strtof(argv[1], &end);
+    // The vertical phase never wraps at ratio 0: nothing would be measured.
+    if (argc > 2 || end == argv[1] || *end != '\0' || !(ratio > 0.0f && ratio <= 360.0f)) {
+      std::fprintf(stderr, "usage: %s [ratio, above 0 and at most 360]\n", argv[0]);
+      return 2;
+    }
+  }
   bench::prepareFigure(ratio, 0.0f, 2);
   const std::vector<Speed> speeds{{'M', 0.5}, {'F', 0.1}, {'S', 4.0}};
   constexpr int settleWraps = 3;
