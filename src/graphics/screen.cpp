@@ -37,7 +37,11 @@ ModeDescriptor textMode = textDescriptor(biosText80, 80, 25, true);
 const ModeDescriptor* current = &textMode;
 GraphicsState theGraphicsState;
 bool used = false;
+// used, and the mode is Graphics256: the one test of a line's fast path.
+bool linesReady = false;
 ConsoleReset consoleReset = nullptr;
+
+void updateLinesReady() { linesReady = used && current->mode == ScreenMode::Graphics256; }
 
 bool isTextBiosMode(std::uint8_t mode) { return mode <= 3 || mode == 7; }
 
@@ -73,6 +77,7 @@ void switchTo(const ModeDescriptor& next) {
     theGraphicsState.windowActive = false;
     loadModePalette(next.mode);
   }
+  updateLinesReady();
   resetConsoleTo(next);
 }
 
@@ -80,10 +85,8 @@ void switchTo(const ModeDescriptor& next) {
 // left of or above the rectangle wraps to a large value.
 bool insideClip(std::int32_t x, std::int32_t y) {
   const GraphicsState& g = theGraphicsState;
-  const bool insideX =
-      static_cast<std::uint32_t>(x - g.clipLeft) <= static_cast<std::uint32_t>(g.clipRight - g.clipLeft);
-  const bool insideY =
-      static_cast<std::uint32_t>(y - g.clipTop) <= static_cast<std::uint32_t>(g.clipBottom - g.clipTop);
+  const bool insideX = static_cast<std::uint32_t>(x - g.clipLeft) <= g.clipSpanX;
+  const bool insideY = static_cast<std::uint32_t>(y - g.clipTop) <= g.clipSpanY;
   return insideX & insideY;
 }
 
@@ -100,6 +103,8 @@ void computeScales() {
 }
 
 void recentre() {
+  theGraphicsState.clipSpanX = static_cast<std::uint32_t>(theGraphicsState.clipRight - theGraphicsState.clipLeft);
+  theGraphicsState.clipSpanY = static_cast<std::uint32_t>(theGraphicsState.clipBottom - theGraphicsState.clipTop);
   int left = 0, top = 0;
   if (theGraphicsState.absoluteViewport) {
     theGraphicsState.extentX = pixelWidth - 1;
@@ -180,12 +185,14 @@ void adoptStartupMode() {
   textMode = textDescriptor(startup.biosMode, startup.columns, startup.rows, startup.colour);
   current = &textMode;
   theGraphicsState = GraphicsState{};
+  updateLinesReady();
   resetConsoleTo(textMode);
 }
 
 void prepareScreen() {
   if (used) return;
   used = true;
+  updateLinesReady();
   auto& d = display();
   if (startup.needsModeSet) {
     d.setMode(startup.biosMode);
@@ -333,41 +340,43 @@ void plotPoint(runtime::Single x, runtime::Single y, std::int16_t color) {
 
 namespace {
 
+// A horizontal line, as one block. Out of line and reached by a tail
+// call: its call of memset would otherwise make every line save registers.
+[[gnu::noinline]] void drawRow(int row, int x1, int x2) {
+  auto& d = display();
+  const std::uint8_t pen = theGraphicsState.penColor;
+  const int start = row * pixelWidth, left = std::min(x1, x2), right = std::max(x1, x2);
+  // The ends first: the short rows of a figure then never call memset.
+  d.storePixel(start + left, pen);
+  d.storePixel(start + right, pen);
+  for (int x = left + 1; x < right; ++x) d.storePixel(start + x, pen);
+  d.markChanged();
+}
+
 // The line walk itself, inlined into drawLineTo: one call per segment less.
 // Coordinates as plain ints, both ends inside the clip rectangle.
 inline void walkLine(int x1, int y1, int x2, int y2) {
-  auto& d = display();
-  const std::uint8_t pen = theGraphicsState.penColor;
   if (y1 == y2) {
-    // The ends first: the compiler makes the run between them a memset,
-    // and the short lines of a figure then never call it.
-    const int row = y1 * pixelWidth, left = std::min(x1, x2), right = std::max(x1, x2);
-    d.storePixel(row + left, pen);
-    d.storePixel(row + right, pen);
-    for (int x = left + 1; x < right; ++x) d.storePixel(row + x, pen);
-    d.markChanged();
+    drawRow(y1, x1, x2);
     return;
   }
   if (x1 > x2) {
     std::swap(x1, x2);
     std::swap(y1, y2);
   }
-  int dx = x2 - x1;
+  const int dx = x2 - x1;
   int dy = y2 - y1;
-  std::ptrdiff_t rowStep = dy > 0 ? pixelWidth : -pixelWidth;
-  int length = std::abs(dy);
-  std::ptrdiff_t offset = y1 * pixelWidth + x1;
-  if (dx == 0) {
-    for (int i = 0; i <= length; ++i, offset += rowStep) d.storePixel(offset, pen);
-    d.markChanged();
-    return;
+  std::ptrdiff_t rowStep = pixelWidth;
+  if (dy < 0) {
+    dy = -dy;
+    rowStep = -pixelWidth;
   }
-  int major, minor;
-  std::ptrdiff_t majorStep, minorStep;
-  if (length < dx) {
-    major = dx, minor = length, majorStep = 1, minorStep = rowStep;
-  } else {
-    major = length, minor = dx, majorStep = rowStep, minorStep = 1;
+  // A vertical line needs no case of its own: it is y-major with m = 0, so
+  // its x never steps.
+  int major = dy, minor = dx;
+  std::ptrdiff_t majorStep = rowStep, minorStep = 1;
+  if (dy < dx) {
+    major = dx, minor = dy, majorStep = 1, minorStep = rowStep;
   }
   // Starting at 4m - M steps the minor axis once the exact line is a
   // quarter pixel past the current one.
@@ -376,6 +385,9 @@ inline void walkLine(int x1, int y1, int x2, int y2) {
   // the branch predictor learns them better than a select costs.
   const int straightIncrement = 4 * minor, diagonalIncrement = 4 * (minor - major);
   const std::ptrdiff_t diagonalStep = majorStep + minorStep;
+  auto& d = display();
+  const std::uint8_t pen = theGraphicsState.penColor;
+  std::ptrdiff_t offset = y1 * pixelWidth + x1;
   for (int left = major; left >= 0; --left) {
     d.storePixel(offset, pen);
     if (decision < 0) {
@@ -408,7 +420,7 @@ namespace {
 }  // namespace
 
 void drawLineTo(runtime::Single x, runtime::Single y, std::int16_t color) {
-  if (!used || current->mode != ScreenMode::Graphics256) [[unlikely]] {
+  if (!linesReady) [[unlikely]] {
     prepareForLine(x, y, color);
     return;
   }
@@ -463,6 +475,7 @@ void resetScreenForTest() {
   theGraphicsState = GraphicsState{};
   used = false;
   adoptStartupMode();
+  updateLinesReady();
 }
 
 }  // namespace graphics
