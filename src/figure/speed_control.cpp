@@ -54,7 +54,9 @@ void recalibrateDelay() {
 void waitDelayTurns() {
   FigureState& st = figureState();
   runtime::markCallSite();
-  st.delayCount = runtime::roundToLong(Working{st.delayFactor});
+  // A single is exact in a double, so the double rounding is the working
+  // one, and needs no long double where that is a software type.
+  st.delayCount = runtime::roundDoubleToLong(st.delayFactor);
   // The turns of a count from 1 while not above delayCount.
   const std::int64_t turns = st.delayCount > 0 ? st.delayCount : 0;
   st.delayTurnsTotal += turns;

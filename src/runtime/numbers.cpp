@@ -1,6 +1,7 @@
 #include "numbers.h"
 
 #include <cmath>
+#include <limits>
 
 #include "clock.h"
 #include "program_end.h"
@@ -10,8 +11,16 @@ namespace runtime {
 namespace detail {
 void overflowFault() { raiseRunTimeError(ErrorCode::Overflow); }
 Double extendedSum(Double a, Double b) {
-  addToDouble(a, Working{b});
-  return a;
+  if constexpr (std::numeric_limits<Working>::digits == 64) {
+    addToDouble(a, Working{b});
+    return a;
+  } else {
+    // A software long double costs far more than these few double steps.
+    const Double sum = float_unit::portable::sumRoundedTwice(a, b);
+    if (!(sum - sum == 0)) [[unlikely]]  // infinite or NaN
+      overflowFault();
+    return sum;
+  }
 }
 }  // namespace detail
 
