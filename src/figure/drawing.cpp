@@ -88,21 +88,22 @@ double stepPhase(double phase, double step, const char* file = __builtin_FILE(),
 // exact steps, where the next phase is the plain sum: the sine is then the
 // one phaseSine gives, unless that phase wraps, which takes the checked
 // lookup after the wrap instead.
-runtime::Single sineAhead(const FigureState& st, double phase) {
-  const std::int64_t next = runtime::roundDoubleToInt64(phase + st.settings.frequencyRatio);
+runtime::Single sineAhead(const FigureState& st, double phase, double ratio) {
+  const std::int64_t next = runtime::roundDoubleToInt64(phase + ratio);
   // Beyond the table the next phase wraps (it is at least 360.5).
   return static_cast<std::uint64_t>(next) <= 360 ? st.sineTable[static_cast<std::size_t>(next)] : 0.0f;
 }
 
 // One segment; returns the vertical phase after it. The phase is carried
 // in a register from segment to segment and copied to the state, where the
-// rest of the program sees it.
+// rest of the program sees it; the ratio, which the drawing never changes,
+// is carried as a double.
 template <bool exactSteps>
-inline double drawSegment(FigureState& st, std::int16_t degree, double phase, runtime::Single& ahead) {
+inline double drawSegment(FigureState& st, std::int16_t degree, double phase, double ratio, runtime::Single& ahead) {
   // Looked up first: it does not depend on the phase, so it is ready by the
   // time the line needs it.
   const runtime::Single x = st.sineTable[static_cast<std::size_t>(degree)];
-  phase = stepPhase<exactSteps>(phase, st.settings.frequencyRatio);
+  phase = stepPhase<exactSteps>(phase, ratio);
   st.verticalPhase = phase;
   runtime::Single y = ahead;
   // Strictly above: a phase of exactly 360 uses the table's last entry.
@@ -114,7 +115,7 @@ inline double drawSegment(FigureState& st, std::int16_t degree, double phase, ru
   } else if constexpr (!exactSteps) {
     y = phaseSine(st, phase);
   }
-  if constexpr (exactSteps) ahead = sineAhead(st, phase);
+  if constexpr (exactSteps) ahead = sineAhead(st, phase, ratio);
   runtime::markCallSite();
   graphics::drawLineTo(x, y, st.drawColor);
   // Polled now, acted on after the wait: a new speed starts with the next segment.
@@ -132,8 +133,9 @@ inline double drawSegment(FigureState& st, std::int16_t degree, double phase, ru
 template <bool exactSteps>
 [[noreturn]] void drawForEver(FigureState& st) {
   double phase = st.verticalPhase;
+  const double ratio = st.settings.frequencyRatio;
   // Unused without exact steps.
-  runtime::Single ahead = exactSteps ? sineAhead(st, phase) : 0.0f;
+  runtime::Single ahead = exactSteps ? sineAhead(st, phase, ratio) : 0.0f;
   for (;;) {
     for (st.drawColor = firstDrawColor; st.drawColor <= lastDrawColor; ++st.drawColor) {
       // A wide counter: a limit of 32767 must not wrap the 16-bit index.
@@ -142,7 +144,7 @@ template <bool exactSteps>
         st.cycleIndex = static_cast<std::int16_t>(cycle);
         for (std::int16_t degree = 1; degree <= 360; ++degree) {
           st.horizontalDegree = degree;
-          phase = drawSegment<exactSteps>(st, degree, phase, ahead);
+          phase = drawSegment<exactSteps>(st, degree, phase, ratio, ahead);
         }
       }
     }

@@ -76,8 +76,9 @@ void applyHotKeyCharacter(char key) {
     case 'M': st.targetCycleSeconds = 0.5f; break;
     case 'S': st.targetCycleSeconds = 4.0f; break;
     case 'E': runtime::endProgram();
-    default: break;  // any other key, an extended one included, does nothing
+    default: return;  // any other key, an extended one included, does nothing
   }
+  st.delaying = st.targetCycleSeconds > 0.0f;
 }
 
 }  // namespace figure
