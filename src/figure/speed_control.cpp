@@ -19,7 +19,7 @@ void recalibrateDelay() {
   runtime::markCallSite();
   console::moveCursor(22, 16);
   runtime::markCallSite();
-  st.cycleSeconds = runtime::toSingle(Working{runtime::secondsSinceMidnight()} - Working{st.lastWrapSeconds});
+  st.cycleSeconds = runtime::singleDifference(runtime::secondsSinceMidnight(), st.lastWrapSeconds);
   // A reading of its own: the next cycle is measured from here.
   st.lastWrapSeconds = runtime::secondsSinceMidnight();
   if (st.targetCycleSeconds > 0.0f) {

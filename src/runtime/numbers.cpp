@@ -55,10 +55,15 @@ std::int32_t multiplyLong(std::int32_t a, std::int32_t b) {
 
 int compareLong(std::int32_t a, std::int32_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
+// In doubles, which read the clock at every phase wrap without long double.
+// The hundredths are a whole number, exact in a double. Their hundredth is
+// either exact in a single or not a binary fraction at all, and then at
+// least 2^-30 of itself away from any midpoint between singles: rounded to
+// 53 bits or to 64, it rounds to the same single.
 Single secondsFromTimeOfDay(const TimeOfDay& time) {
   std::int32_t minutes = time.hours * 60 + time.minutes;
-  Working hundredths = (static_cast<Working>(minutes) * 60 + time.seconds) * 100 + time.hundredths;
-  return toSingle(hundredths / 100);
+  const Double hundredths = (static_cast<Double>(minutes) * 60 + time.seconds) * 100 + time.hundredths;
+  return singleFromDouble(hundredths / 100);
 }
 
 Single secondsSinceMidnight() { return secondsFromTimeOfDay(os::timeOfDay()); }

@@ -187,4 +187,58 @@ TEST_F(WorkingPrecision, DoubleSumsNearMidpointsAreTheFloatingUnits) {
   EXPECT_GT(changedByTheSixtyFourBits, 1000);
 }
 
+// The clock and the difference of two readings, formed in doubles, are the
+// working results: every reading of a day, and differences of singles
+// from clock readings to exponents far apart (the overflow is with the
+// other stores' faults).
+TEST_F(WorkingPrecision, ClockReadingsOfAWholeDayAreTheWorkingOnes) {
+  int mismatches = 0;
+  for (std::int32_t n = 0; n < 24 * 360000; ++n) {
+    const runtime::TimeOfDay time{n / 360000, n / 6000 % 60, n / 100 % 60, n % 100};
+    const float expected = runtime::toSingle(static_cast<Working>(n) / 100);
+    if (runtime::secondsFromTimeOfDay(time) != expected && ++mismatches <= 10)
+      ADD_FAILURE() << "hundredths " << n;
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+TEST_F(WorkingPrecision, DifferencesOfSinglesInDoublesAreTheWorkingOnes) {
+  int mismatches = 0;
+  auto check = [&](float a, float b) {
+    const float expected = static_cast<float>(runtime::float_unit::roundTo64Bits(Working{a} - Working{b}));
+    // Within the single range; an overflow stops the run, tested elsewhere.
+    if (!std::isfinite(expected)) return;
+    const float difference = runtime::singleDifference(a, b);
+    if (std::bit_cast<std::uint32_t>(difference) != std::bit_cast<std::uint32_t>(expected) && ++mismatches <= 10)
+      ADD_FAILURE() << std::hexfloat << a << " - " << b << " gives " << difference << ", not " << expected;
+  };
+  const float cases[][2] = {
+      {43200.5f, 43200.0f},
+      {0.0f, 86399.9921875f},  // across midnight
+      {1.0f, 0x1p-30f},        // below the power of two, the finer grid
+      {1.0f, 0x1p-25f + 0x1p-40f},
+      {1.0f + 0x1p-23f, -0x1p-24f - 0x1p-45f},
+      {FLT_MAX, 0x1p103f},
+      {-FLT_MAX, 0x1p80f},
+      {0x1p-149f, -0x1p-149f},
+      {-0.0f, 0.0f},
+  };
+  for (const auto& c : cases) check(c[0], c[1]);
+  std::mt19937 random(86400);
+  for (int i = 0; i < 200000; ++i) {
+    // Clock readings a few ticks apart, and singles of any two exponents.
+    const float reading = std::uniform_int_distribution<int>(0, 86400 * 256)(random) / 256.0f;
+    check(reading, reading - std::uniform_int_distribution<int>(-3, 40)(random) * 0.0546875f);
+    const auto anySingle = [&] {
+      const float v = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
+      return std::isfinite(v) ? v : 1.0f;
+    };
+    check(anySingle(), anySingle());
+    const float a = anySingle();
+    check(a, a * std::ldexp(1.0f, -std::uniform_int_distribution<int>(20, 40)(random)) *
+                 (1 + std::uniform_int_distribution<int>(0, 255)(random) / 256.0f));
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
 }  // namespace
