@@ -23,13 +23,15 @@ struct Figure {
   bool counted = false;
 };
 
-// The drawing benchmark's two figures, and one whose ratio has bits below
-// what the phase keeps, so that every step takes the checked sum and its
-// rounding twice.
+// The drawing benchmark's two figures; one whose ratio has bits below what
+// the phase keeps, so that every step takes the checked sum and its
+// rounding twice; and one that wraps its phase, and reads the clock, at
+// every segment.
 constexpr Figure figures[] = {
     {"1.5 / 90 / 2", 1.5f, 90.0f, 2},
     {"3.7 / 0 / 10", 3.7f, 0.0f, 10},
     {"1E-7 / 90 / 1 (checked sums)", 1e-7f, 90.0f, 1, true},
+    {"360 / 0 / 1 (a wrap a segment)", 360.0f, 0.0f, 1},
 };
 
 constexpr long segmentsPerRun = 1'000'000;
@@ -53,12 +55,12 @@ double segmentsPerSecond(const Figure& figure) {
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  std::printf("%-32s %14s %14s %14s\n", "ratio / phase / period", "median seg/s", "lowest", "highest");
+  std::printf("%-34s %14s %14s %14s\n", "ratio / phase / period", "median seg/s", "lowest", "highest");
   for (const Figure& figure : figures) {
     std::vector<double> rates;
     for (int i = 0; i < runs; ++i) rates.push_back(segmentsPerSecond(figure));
     std::sort(rates.begin(), rates.end());
-    std::printf("%-32s %14.0f %14.0f %14.0f\n", figure.name, rates[rates.size() / 2], rates.front(), rates.back());
+    std::printf("%-34s %14.0f %14.0f %14.0f\n", figure.name, rates[rates.size() / 2], rates.front(), rates.back());
   }
   return 0;
 }
