@@ -1,5 +1,6 @@
 #include "screen.h"
 
+#include <array>
 #include <bit>
 #include <cstdlib>
 #include <utility>
@@ -353,26 +354,18 @@ namespace {
   d.markChanged();
 }
 
-// The line walk itself, inlined into drawLineTo: one call per segment less.
-// Coordinates as plain ints, both ends inside the clip rectangle.
-inline void walkLine(int x1, int y1, int x2, int y2) {
-  if (y1 == y2) {
-    drawRow(y1, x1, x2);
-    return;
-  }
-  if (x1 > x2) {
-    std::swap(x1, x2);
-    std::swap(y1, y2);
-  }
-  const int dx = x2 - x1;
-  int dy = y2 - y1;
+// The pixels of a line from the left end, dx >= 0 to the right and dy down
+// (negative up), as offsets into the frame buffer from its start: store()
+// gets each in turn.
+template <typename Store>
+constexpr void walkSteps(int dx, int dy, Store store) {
   std::ptrdiff_t rowStep = pixelWidth;
   if (dy < 0) {
     dy = -dy;
     rowStep = -pixelWidth;
   }
   // A vertical line needs no case of its own: it is y-major with m = 0, so
-  // its x never steps.
+  // its x never steps; nor does a horizontal one, x-major with m = 0.
   int major = dy, minor = dx;
   std::ptrdiff_t majorStep = rowStep, minorStep = 1;
   if (dy < dx) {
@@ -385,11 +378,9 @@ inline void walkLine(int x1, int y1, int x2, int y2) {
   // the branch predictor learns them better than a select costs.
   const int straightIncrement = 4 * minor, diagonalIncrement = 4 * (minor - major);
   const std::ptrdiff_t diagonalStep = majorStep + minorStep;
-  auto& d = display();
-  const std::uint8_t pen = theGraphicsState.penColor;
-  std::ptrdiff_t offset = y1 * pixelWidth + x1;
+  std::ptrdiff_t offset = 0;
   for (int left = major; left >= 0; --left) {
-    d.storePixel(offset, pen);
+    store(offset);
     if (decision < 0) {
       decision += straightIncrement;
       offset += majorStep;
@@ -398,6 +389,56 @@ inline void walkLine(int x1, int y1, int x2, int y2) {
       offset += diagonalStep;
     }
   }
+}
+
+// The short lines that a figure is made of, walked once at start: up to 7
+// pixels across and 7 up or down, 8 pixels at the most. Each lists its
+// offsets and repeats its end to fill 8, so that it is drawn with 8 plain
+// stores and no decision at all; the end stored again is the same pixel in
+// the same colour.
+constexpr int shortReach = 7;
+using ShortWalk = std::array<std::int16_t, shortReach + 1>;
+constexpr auto shortWalks = [] {
+  std::array<std::array<ShortWalk, shortReach + 1>, 2 * shortReach + 1> table{};
+  for (int dy = -shortReach; dy <= shortReach; ++dy) {
+    for (int dx = 0; dx <= shortReach; ++dx) {
+      ShortWalk& steps = table[static_cast<std::size_t>(dy + shortReach)][static_cast<std::size_t>(dx)];
+      std::size_t count = 0;
+      walkSteps(dx, dy, [&](std::ptrdiff_t offset) { steps[count++] = static_cast<std::int16_t>(offset); });
+      for (std::size_t i = count; i < steps.size(); ++i) steps[i] = steps[count - 1];
+    }
+  }
+  return table;
+}();
+
+// The line walk itself, inlined into drawLineTo: one call per segment less.
+// Coordinates as plain ints, both ends inside the clip rectangle.
+inline void walkLine(int x1, int y1, int x2, int y2) {
+  if (x1 > x2) {
+    std::swap(x1, x2);
+    std::swap(y1, y2);
+  }
+  const int dx = x2 - x1, dy = y2 - y1;
+  auto& d = display();
+  const std::uint8_t pen = theGraphicsState.penColor;
+  const std::ptrdiff_t start = y1 * pixelWidth + x1;
+  if (static_cast<unsigned>(dx) <= shortReach && static_cast<unsigned>(dy + shortReach) <= 2 * shortReach) {
+    const ShortWalk& steps = shortWalks[static_cast<std::size_t>(dy + shortReach)][static_cast<std::size_t>(dx)];
+    // Up to 3 across and 3 up or down the first 4 hold every pixel.
+#pragma GCC unroll 4
+    for (std::size_t i = 0; i < 4; ++i) d.storePixel(start + steps[i], pen);
+    if (static_cast<unsigned>(dx) > 3 || static_cast<unsigned>(dy + 3) > 6) {
+#pragma GCC unroll 4
+      for (std::size_t i = 4; i < steps.size(); ++i) d.storePixel(start + steps[i], pen);
+    }
+    d.markChanged();
+    return;
+  }
+  if (dy == 0) {
+    drawRow(y1, x1, x2);
+    return;
+  }
+  walkSteps(dx, dy, [&](std::ptrdiff_t offset) { d.storePixel(start + offset, pen); });
   d.markChanged();
 }
 
