@@ -33,6 +33,15 @@ file(CREATE_LINK ${CMAKE_SOURCE_DIR}/src/platform/window/picture.h ${picture_hea
 target_include_directories(window_picture PUBLIC ${picture_headers})
 target_link_libraries(window_picture PUBLIC graphics)
 
+# The drawing rate under node, beside the native one.
+if(LISSAJOUS_BENCHMARKS)
+  add_library(bench_support STATIC bench/bench_support.cpp)
+  target_link_libraries(bench_support PUBLIC figure console graphics runtime)
+  target_include_directories(bench_support PUBLIC ${CMAKE_SOURCE_DIR}/bench)
+  add_executable(drawing_rate bench/drawing_rate.cpp)
+  target_link_libraries(drawing_rate PRIVATE bench_support)
+endif()
+
 if(LISSAJOUS_TESTS)
   enable_testing()
   set(GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "The GoogleTest sources (Debian's googletest)")

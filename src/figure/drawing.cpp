@@ -1,7 +1,6 @@
 // The endless drawing loop: one segment per horizontal degree, colours
 // 16..33 in turn, the status rows below the figure.
 #include <cmath>
-#include <limits>
 
 #include "console/console.h"
 #include "console/line_input.h"
@@ -86,41 +85,37 @@ double stepPhase(double phase, double step, const char* file = __builtin_FILE(),
 // The next segment's vertical sine, looked up before this segment's line:
 // a line's walk ends in branches that the processor may mispredict, and
 // what comes before them in the program survives the restart. Only with
-// exact steps, where the next phase is the plain sum. Starts unset (NaN
-// equals no phase).
-struct SineAhead {
-  double phase = std::numeric_limits<double>::quiet_NaN();
-  runtime::Single sine = 0;
-};
+// exact steps, where the next phase is the plain sum: the sine is then the
+// one phaseSine gives, unless that phase wraps, which takes the checked
+// lookup after the wrap instead.
+runtime::Single sineAhead(const FigureState& st, double phase, double ratio) {
+  const std::int64_t next = runtime::roundDoubleToInt64(phase + ratio);
+  // Beyond the table the next phase wraps (it is at least 360.5).
+  return static_cast<std::uint64_t>(next) <= 360 ? st.sineTable[static_cast<std::size_t>(next)] : 0.0f;
+}
 
 // One segment; returns the vertical phase after it. The phase is carried
 // in a register from segment to segment and copied to the state, where the
-// rest of the program sees it.
+// rest of the program sees it; the ratio, which the drawing never changes,
+// is carried as a double.
 template <bool exactSteps>
-inline double drawSegment(FigureState& st, std::int16_t degree, double phase, SineAhead& ahead) {
+inline double drawSegment(FigureState& st, std::int16_t degree, double phase, double ratio, runtime::Single& ahead) {
   // Looked up first: it does not depend on the phase, so it is ready by the
   // time the line needs it.
   const runtime::Single x = st.sineTable[static_cast<std::size_t>(degree)];
-  phase = stepPhase<exactSteps>(phase, st.settings.frequencyRatio);
+  phase = stepPhase<exactSteps>(phase, ratio);
   st.verticalPhase = phase;
+  runtime::Single y = ahead;
   // Strictly above: a phase of exactly 360 uses the table's last entry.
   if (phase > 360.0) [[unlikely]] {
     recalibrateDelay();
     phase = stepPhase<exactSteps>(phase, -360.0);
     st.verticalPhase = phase;
-  }
-  runtime::Single y;
-  if constexpr (exactSteps) {
-    // The same lookup as phaseSine's for the same phase; a wrapped phase
-    // never matches, and takes the checked lookup.
-    y = phase == ahead.phase ? ahead.sine : phaseSine(st, phase);
-    ahead.phase = stepPhase<true>(phase, st.settings.frequencyRatio);
-    const std::int64_t next = runtime::roundDoubleToInt64(ahead.phase);
-    // Beyond the table the next phase wraps (it is at least 360.5).
-    ahead.sine = static_cast<std::uint64_t>(next) <= 360 ? st.sineTable[static_cast<std::size_t>(next)] : 0.0f;
-  } else {
+    y = phaseSine(st, phase);
+  } else if constexpr (!exactSteps) {
     y = phaseSine(st, phase);
   }
+  if constexpr (exactSteps) ahead = sineAhead(st, phase, ratio);
   runtime::markCallSite();
   graphics::drawLineTo(x, y, st.drawColor);
   // Polled now, acted on after the wait: a new speed starts with the next segment.
@@ -138,7 +133,9 @@ inline double drawSegment(FigureState& st, std::int16_t degree, double phase, Si
 template <bool exactSteps>
 [[noreturn]] void drawForEver(FigureState& st) {
   double phase = st.verticalPhase;
-  SineAhead ahead;
+  const double ratio = st.settings.frequencyRatio;
+  // Unused without exact steps.
+  runtime::Single ahead = exactSteps ? sineAhead(st, phase, ratio) : 0.0f;
   for (;;) {
     for (st.drawColor = firstDrawColor; st.drawColor <= lastDrawColor; ++st.drawColor) {
       // A wide counter: a limit of 32767 must not wrap the 16-bit index.
@@ -147,7 +144,7 @@ template <bool exactSteps>
         st.cycleIndex = static_cast<std::int16_t>(cycle);
         for (std::int16_t degree = 1; degree <= 360; ++degree) {
           st.horizontalDegree = degree;
-          phase = drawSegment<exactSteps>(st, degree, phase, ahead);
+          phase = drawSegment<exactSteps>(st, degree, phase, ratio, ahead);
         }
       }
     }

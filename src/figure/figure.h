@@ -34,6 +34,7 @@ struct FigureState {
   std::string hotKey;
   // Speed control.
   runtime::Single targetCycleSeconds = 0;
+  bool delaying = false;  // targetCycleSeconds > 0, set with it: tested every segment
   runtime::Single delayFactor = 0;
   runtime::Single lastWrapSeconds = 0;
   runtime::Single cycleSeconds = 0;
@@ -105,7 +106,7 @@ void recalibrateDelay();
 void waitDelayTurns();                // the wait of delaySegment
 void applyHotKeyCharacter(char key);  // applyHotKey for a one-character text
 inline void delaySegment() {
-  if (figureState().targetCycleSeconds > 0.0f) waitDelayTurns();
+  if (figureState().delaying) waitDelayTurns();
 }
 inline void applyHotKey(const std::string& hotKey) {
   // Every hot key is one character.

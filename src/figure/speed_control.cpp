@@ -19,7 +19,7 @@ void recalibrateDelay() {
   runtime::markCallSite();
   console::moveCursor(22, 16);
   runtime::markCallSite();
-  st.cycleSeconds = runtime::toSingle(Working{runtime::secondsSinceMidnight()} - Working{st.lastWrapSeconds});
+  st.cycleSeconds = runtime::singleDifference(runtime::secondsSinceMidnight(), st.lastWrapSeconds);
   // A reading of its own: the next cycle is measured from here.
   st.lastWrapSeconds = runtime::secondsSinceMidnight();
   if (st.targetCycleSeconds > 0.0f) {
@@ -54,7 +54,9 @@ void recalibrateDelay() {
 void waitDelayTurns() {
   FigureState& st = figureState();
   runtime::markCallSite();
-  st.delayCount = runtime::roundToLong(Working{st.delayFactor});
+  // A single is exact in a double, so the double rounding is the working
+  // one, and needs no long double where that is a software type.
+  st.delayCount = runtime::roundDoubleToLong(st.delayFactor);
   // The turns of a count from 1 while not above delayCount.
   const std::int64_t turns = st.delayCount > 0 ? st.delayCount : 0;
   st.delayTurnsTotal += turns;
@@ -74,8 +76,9 @@ void applyHotKeyCharacter(char key) {
     case 'M': st.targetCycleSeconds = 0.5f; break;
     case 'S': st.targetCycleSeconds = 4.0f; break;
     case 'E': runtime::endProgram();
-    default: break;  // any other key, an extended one included, does nothing
+    default: return;  // any other key, an extended one included, does nothing
   }
+  st.delaying = st.targetCycleSeconds > 0.0f;
 }
 
 }  // namespace figure

@@ -1,5 +1,6 @@
 #include "screen.h"
 
+#include <array>
 #include <bit>
 #include <cstdlib>
 #include <utility>
@@ -37,7 +38,11 @@ ModeDescriptor textMode = textDescriptor(biosText80, 80, 25, true);
 const ModeDescriptor* current = &textMode;
 GraphicsState theGraphicsState;
 bool used = false;
+// used, and the mode is Graphics256: the one test of a line's fast path.
+bool linesReady = false;
 ConsoleReset consoleReset = nullptr;
+
+void updateLinesReady() { linesReady = used && current->mode == ScreenMode::Graphics256; }
 
 bool isTextBiosMode(std::uint8_t mode) { return mode <= 3 || mode == 7; }
 
@@ -73,6 +78,7 @@ void switchTo(const ModeDescriptor& next) {
     theGraphicsState.windowActive = false;
     loadModePalette(next.mode);
   }
+  updateLinesReady();
   resetConsoleTo(next);
 }
 
@@ -80,10 +86,8 @@ void switchTo(const ModeDescriptor& next) {
 // left of or above the rectangle wraps to a large value.
 bool insideClip(std::int32_t x, std::int32_t y) {
   const GraphicsState& g = theGraphicsState;
-  const bool insideX =
-      static_cast<std::uint32_t>(x - g.clipLeft) <= static_cast<std::uint32_t>(g.clipRight - g.clipLeft);
-  const bool insideY =
-      static_cast<std::uint32_t>(y - g.clipTop) <= static_cast<std::uint32_t>(g.clipBottom - g.clipTop);
+  const bool insideX = static_cast<std::uint32_t>(x - g.clipLeft) <= g.clipSpanX;
+  const bool insideY = static_cast<std::uint32_t>(y - g.clipTop) <= g.clipSpanY;
   return insideX & insideY;
 }
 
@@ -100,6 +104,8 @@ void computeScales() {
 }
 
 void recentre() {
+  theGraphicsState.clipSpanX = static_cast<std::uint32_t>(theGraphicsState.clipRight - theGraphicsState.clipLeft);
+  theGraphicsState.clipSpanY = static_cast<std::uint32_t>(theGraphicsState.clipBottom - theGraphicsState.clipTop);
   int left = 0, top = 0;
   if (theGraphicsState.absoluteViewport) {
     theGraphicsState.extentX = pixelWidth - 1;
@@ -180,12 +186,14 @@ void adoptStartupMode() {
   textMode = textDescriptor(startup.biosMode, startup.columns, startup.rows, startup.colour);
   current = &textMode;
   theGraphicsState = GraphicsState{};
+  updateLinesReady();
   resetConsoleTo(textMode);
 }
 
 void prepareScreen() {
   if (used) return;
   used = true;
+  updateLinesReady();
   auto& d = display();
   if (startup.needsModeSet) {
     d.setMode(startup.biosMode);
@@ -333,41 +341,35 @@ void plotPoint(runtime::Single x, runtime::Single y, std::int16_t color) {
 
 namespace {
 
-// The line walk itself, inlined into drawLineTo: one call per segment less.
-// Coordinates as plain ints, both ends inside the clip rectangle.
-inline void walkLine(int x1, int y1, int x2, int y2) {
+// A horizontal line, as one block. Out of line and reached by a tail
+// call: its call of memset would otherwise make every line save registers.
+[[gnu::noinline]] void drawRow(int row, int x1, int x2) {
   auto& d = display();
   const std::uint8_t pen = theGraphicsState.penColor;
-  if (y1 == y2) {
-    // The ends first: the compiler makes the run between them a memset,
-    // and the short lines of a figure then never call it.
-    const int row = y1 * pixelWidth, left = std::min(x1, x2), right = std::max(x1, x2);
-    d.storePixel(row + left, pen);
-    d.storePixel(row + right, pen);
-    for (int x = left + 1; x < right; ++x) d.storePixel(row + x, pen);
-    d.markChanged();
-    return;
+  const int start = row * pixelWidth, left = std::min(x1, x2), right = std::max(x1, x2);
+  // The ends first: the short rows of a figure then never call memset.
+  d.storePixel(start + left, pen);
+  d.storePixel(start + right, pen);
+  for (int x = left + 1; x < right; ++x) d.storePixel(start + x, pen);
+  d.markChanged();
+}
+
+// The pixels of a line from the left end, dx >= 0 to the right and dy down
+// (negative up), as offsets into the frame buffer from its start: store()
+// gets each in turn.
+template <typename Store>
+constexpr void walkSteps(int dx, int dy, Store store) {
+  std::ptrdiff_t rowStep = pixelWidth;
+  if (dy < 0) {
+    dy = -dy;
+    rowStep = -pixelWidth;
   }
-  if (x1 > x2) {
-    std::swap(x1, x2);
-    std::swap(y1, y2);
-  }
-  int dx = x2 - x1;
-  int dy = y2 - y1;
-  std::ptrdiff_t rowStep = dy > 0 ? pixelWidth : -pixelWidth;
-  int length = std::abs(dy);
-  std::ptrdiff_t offset = y1 * pixelWidth + x1;
-  if (dx == 0) {
-    for (int i = 0; i <= length; ++i, offset += rowStep) d.storePixel(offset, pen);
-    d.markChanged();
-    return;
-  }
-  int major, minor;
-  std::ptrdiff_t majorStep, minorStep;
-  if (length < dx) {
-    major = dx, minor = length, majorStep = 1, minorStep = rowStep;
-  } else {
-    major = length, minor = dx, majorStep = rowStep, minorStep = 1;
+  // A vertical line needs no case of its own: it is y-major with m = 0, so
+  // its x never steps; nor does a horizontal one, x-major with m = 0.
+  int major = dy, minor = dx;
+  std::ptrdiff_t majorStep = rowStep, minorStep = 1;
+  if (dy < dx) {
+    major = dx, minor = dy, majorStep = 1, minorStep = rowStep;
   }
   // Starting at 4m - M steps the minor axis once the exact line is a
   // quarter pixel past the current one.
@@ -376,8 +378,9 @@ inline void walkLine(int x1, int y1, int x2, int y2) {
   // the branch predictor learns them better than a select costs.
   const int straightIncrement = 4 * minor, diagonalIncrement = 4 * (minor - major);
   const std::ptrdiff_t diagonalStep = majorStep + minorStep;
+  std::ptrdiff_t offset = 0;
   for (int left = major; left >= 0; --left) {
-    d.storePixel(offset, pen);
+    store(offset);
     if (decision < 0) {
       decision += straightIncrement;
       offset += majorStep;
@@ -386,6 +389,56 @@ inline void walkLine(int x1, int y1, int x2, int y2) {
       offset += diagonalStep;
     }
   }
+}
+
+// The short lines that a figure is made of, walked once at start: up to 7
+// pixels across and 7 up or down, 8 pixels at the most. Each lists its
+// offsets and repeats its end to fill 8, so that it is drawn with 8 plain
+// stores and no decision at all; the end stored again is the same pixel in
+// the same colour.
+constexpr int shortReach = 7;
+using ShortWalk = std::array<std::int16_t, shortReach + 1>;
+constexpr auto shortWalks = [] {
+  std::array<std::array<ShortWalk, shortReach + 1>, 2 * shortReach + 1> table{};
+  for (int dy = -shortReach; dy <= shortReach; ++dy) {
+    for (int dx = 0; dx <= shortReach; ++dx) {
+      ShortWalk& steps = table[static_cast<std::size_t>(dy + shortReach)][static_cast<std::size_t>(dx)];
+      std::size_t count = 0;
+      walkSteps(dx, dy, [&](std::ptrdiff_t offset) { steps[count++] = static_cast<std::int16_t>(offset); });
+      for (std::size_t i = count; i < steps.size(); ++i) steps[i] = steps[count - 1];
+    }
+  }
+  return table;
+}();
+
+// The line walk itself, inlined into drawLineTo: one call per segment less.
+// Coordinates as plain ints, both ends inside the clip rectangle.
+inline void walkLine(int x1, int y1, int x2, int y2) {
+  if (x1 > x2) {
+    std::swap(x1, x2);
+    std::swap(y1, y2);
+  }
+  const int dx = x2 - x1, dy = y2 - y1;
+  auto& d = display();
+  const std::uint8_t pen = theGraphicsState.penColor;
+  const std::ptrdiff_t start = y1 * pixelWidth + x1;
+  if (static_cast<unsigned>(dx) <= shortReach && static_cast<unsigned>(dy + shortReach) <= 2 * shortReach) {
+    const ShortWalk& steps = shortWalks[static_cast<std::size_t>(dy + shortReach)][static_cast<std::size_t>(dx)];
+    // Up to 3 across and 3 up or down the first 4 hold every pixel.
+#pragma GCC unroll 4
+    for (std::size_t i = 0; i < 4; ++i) d.storePixel(start + steps[i], pen);
+    if (static_cast<unsigned>(dx) > 3 || static_cast<unsigned>(dy + 3) > 6) {
+#pragma GCC unroll 4
+      for (std::size_t i = 4; i < steps.size(); ++i) d.storePixel(start + steps[i], pen);
+    }
+    d.markChanged();
+    return;
+  }
+  if (dy == 0) {
+    drawRow(y1, x1, x2);
+    return;
+  }
+  walkSteps(dx, dy, [&](std::ptrdiff_t offset) { d.storePixel(start + offset, pen); });
   d.markChanged();
 }
 
@@ -408,7 +461,7 @@ namespace {
 }  // namespace
 
 void drawLineTo(runtime::Single x, runtime::Single y, std::int16_t color) {
-  if (!used || current->mode != ScreenMode::Graphics256) [[unlikely]] {
+  if (!linesReady) [[unlikely]] {
     prepareForLine(x, y, color);
     return;
   }
@@ -463,6 +516,7 @@ void resetScreenForTest() {
   theGraphicsState = GraphicsState{};
   used = false;
   adoptStartupMode();
+  updateLinesReady();
 }
 
 }  // namespace graphics

@@ -20,6 +20,9 @@ struct ModeDescriptor {
 
 struct GraphicsState {
   std::int16_t clipLeft = 0, clipTop = 0, clipRight = 319, clipBottom = 199;
+  // clipRight - clipLeft and clipBottom - clipTop, kept with them: the test
+  // of a line's end then loads them instead of working them out.
+  std::uint32_t clipSpanX = 319, clipSpanY = 199;
   std::int16_t originX = 0, originY = 0;
   bool absoluteViewport = false;
   std::int16_t extentX = 319, extentY = 199;

@@ -4,6 +4,7 @@
 // results, stand in for them.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -50,6 +51,33 @@ inline long double roundTo64Bits(long double value) {
     const long double fraction = std::frexp(value, &exponent);  // in [0.5, 1)
     return std::ldexp(std::nearbyint(std::ldexp(fraction, 64)), exponent - 64);
   }
+}
+
+// The sum of two doubles as the floating unit forms and stores it (rounded
+// to a 64-bit significand, then to double), in doubles alone: where long
+// double is a software type this keeps it out of the drawing's running
+// sum. Infinite where the stored sum overflows, NaN from a NaN.
+//
+// The double sum s is the exact sum rounded once; e is what that rounding
+// left off (two-sum), |e| <= half a unit of s. Rounding first to 64 bits
+// changes the result only where it lands on the midpoint between s and its
+// neighbour on e's side, within half a 64-bit unit (1/4096 of a unit of s)
+// of it; that tie then goes to the even one of the two. An even s keeps
+// it, and so does a power of two (which is even) with the finer grid below.
+inline double sumRoundedTwice(double a, double b) {
+  const double sum = a + b;
+  const double bPart = sum - a;
+  const double error = (a - (sum - bPart)) + (b - bPart);
+  if (error == 0 || !std::isfinite(sum)) return sum;
+  const auto bits = std::bit_cast<std::uint64_t>(sum);
+  if ((bits & 1) == 0) return sum;
+  // Odd, so not a power of two: both neighbours lie one unit away. Neither
+  // difference below loses a bit where it could change the answer.
+  const double nearerZero = std::bit_cast<double>(bits - 1);
+  const double unit = sum - nearerZero;  // with the sign of sum
+  const double fromMidpoint = 0.5 * std::fabs(unit) - std::fabs(error);
+  if (fromMidpoint * 4096 > std::fabs(unit)) return sum;
+  return (error > 0) == (sum > 0) ? sum + unit : nearerZero;
 }
 
 }  // namespace portable

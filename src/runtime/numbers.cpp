@@ -1,6 +1,7 @@
 #include "numbers.h"
 
 #include <cmath>
+#include <limits>
 
 #include "clock.h"
 #include "program_end.h"
@@ -10,8 +11,16 @@ namespace runtime {
 namespace detail {
 void overflowFault() { raiseRunTimeError(ErrorCode::Overflow); }
 Double extendedSum(Double a, Double b) {
-  addToDouble(a, Working{b});
-  return a;
+  if constexpr (std::numeric_limits<Working>::digits == 64) {
+    addToDouble(a, Working{b});
+    return a;
+  } else {
+    // A software long double costs far more than these few double steps.
+    const Double sum = float_unit::portable::sumRoundedTwice(a, b);
+    if (!(sum - sum == 0)) [[unlikely]]  // infinite or NaN
+      overflowFault();
+    return sum;
+  }
 }
 }  // namespace detail
 
@@ -46,10 +55,15 @@ std::int32_t multiplyLong(std::int32_t a, std::int32_t b) {
 
 int compareLong(std::int32_t a, std::int32_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
+// In doubles, which read the clock at every phase wrap without long double.
+// The hundredths are a whole number, exact in a double. Their hundredth is
+// either exact in a single or not a binary fraction at all, and then at
+// least 2^-30 of itself away from any midpoint between singles: rounded to
+// 53 bits or to 64, it rounds to the same single.
 Single secondsFromTimeOfDay(const TimeOfDay& time) {
   std::int32_t minutes = time.hours * 60 + time.minutes;
-  Working hundredths = (static_cast<Working>(minutes) * 60 + time.seconds) * 100 + time.hundredths;
-  return toSingle(hundredths / 100);
+  const Double hundredths = (static_cast<Double>(minutes) * 60 + time.seconds) * 100 + time.hundredths;
+  return singleFromDouble(hundredths / 100);
 }
 
 Single secondsSinceMidnight() { return secondsFromTimeOfDay(os::timeOfDay()); }

@@ -66,6 +66,22 @@ inline Double toDouble(Working value) {
   return stored;
 }
 
+// A value that is already a double, stored as a single: the same as
+// toSingle, with no long double on the way (a software type in some
+// builds). For results that are exact in a double, or shown to round alike.
+inline Single singleFromDouble(Double value) {
+  Single stored = static_cast<Single>(value);
+  if (!(stored - stored == 0)) [[unlikely]]
+    detail::overflowFault();
+  return stored;
+}
+
+// toSingle(Working{a} - Working{b}), in doubles: exact where the exponents
+// lie within 29 of each other; otherwise the difference lies within 2^-29
+// of the larger, short of any midpoint next to it, and rounds back to it
+// whichever way it is formed.
+inline Single singleDifference(Single a, Single b) { return singleFromDouble(Double{a} - Double{b}); }
+
 // target := toDouble(target + increment), for a running sum, stored as the
 // floating unit stores it (float_unit.h): the drawing adds every segment.
 inline void addToDouble(Double& target, Working increment) {

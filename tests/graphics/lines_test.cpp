@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "graphics_fixture.h"
@@ -74,6 +76,7 @@ TEST_F(Lines, WalksWriteExactlyTheseRuns) {
       {{7, 7}, {7, 7}, {{7, 7}}},
       {{9, 4}, {5, 4}, {{5, 4}, {6, 4}, {7, 4}, {8, 4}, {9, 4}}},
       {{3, 9}, {3, 6}, {{3, 6}, {3, 7}, {3, 8}, {3, 9}}},
+      {{2, 3}, {2, 5}, {{2, 3}, {2, 4}, {2, 5}}},
       {{0, 4}, {4, 0}, {{0, 4}, {1, 3}, {2, 2}, {3, 1}, {4, 0}}},
       {{0, 0}, {3, 3}, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
       // Upward and to the left: the walk still starts at the left end.
@@ -86,6 +89,33 @@ TEST_F(Lines, WalksWriteExactlyTheseRuns) {
     EXPECT_EQ(litPixels(), c.pixels) << c.from.x << "," << c.from.y << " to " << c.to.x << "," << c.to.y;
     EXPECT_EQ(graphics::display().pixel(c.to.x, c.to.y), 5);
     EXPECT_EQ((PixelPoint{graphics::graphicsState().lastX, graphics::graphicsState().lastY}), c.to);
+  }
+}
+
+// Every line of up to 12 pixels either way, short and long walks alike,
+// against the rule: from the left end, the pixel at major offset k has the
+// minor offset floor((4km + 3M) / 4M), and nothing else is written.
+TEST_F(Lines, EveryLineNearTheStartFollowsTheQuarterPixelRule) {
+  const PixelPoint from{100, 100};
+  for (int dx = -12; dx <= 12; ++dx) {
+    for (int dy = -12; dy <= 12; ++dy) {
+      const PixelPoint to{static_cast<std::int16_t>(from.x + dx), static_cast<std::int16_t>(from.y + dy)};
+      graphics::setViewport(0, 0, 319, 199, 0);  // cleared
+      graphics::plotPoint(from.x, from.y, 0);
+      graphics::drawLineTo(to.x, to.y, 5);
+
+      const PixelPoint left = dx < 0 ? to : from;
+      const int run = std::abs(dx), rise = (dx < 0 ? -dy : dy), sign = rise < 0 ? -1 : 1;
+      const bool xMajor = std::abs(rise) < run;
+      const int major = std::max(run, std::abs(rise)), minor = std::min(run, std::abs(rise));
+      std::vector<Pixel> expected;
+      for (int k = 0; k <= major; ++k) {
+        const int step = major == 0 ? 0 : (4 * k * minor + 3 * major) / (4 * major);
+        expected.emplace_back(xMajor ? Pixel{left.x + k, left.y + sign * step} : Pixel{left.x + step, left.y + sign * k});
+      }
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(litPixels(), expected) << "to " << dx << "," << dy;
+    }
   }
 }
 

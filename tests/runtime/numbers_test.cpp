@@ -148,6 +148,8 @@ TEST_F(Numbers, StoringBeyondTheRangeOfTheTypeStopsWithOverflow) {
       {"1E309 as double", [] { runtime::toDouble(1e309L); }},
       {"infinity as double", [] { runtime::toDouble(-HUGE_VALL); }},
       {"NaN as single", [] { runtime::toSingle(std::nanl("")); }},
+      {"a difference of singles beyond the single range", [] { runtime::singleDifference(FLT_MAX, -FLT_MAX); }},
+      {"a double beyond the single range", [] { runtime::singleFromDouble(0x1p128); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
