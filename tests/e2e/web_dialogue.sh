@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The web page in headless Chromium: the dialogue typed as a user would, the
+# figure and its status rows, each compared pixel by pixel with the model's
+# picture after the same keys; Alt+Enter stays the page's; E ends the run
+# with the end line under the final screen.
+source "$(dirname "${BASH_SOURCE[0]}")/web_helpers.bash"
+
+start_browser 1280x1024
+open_page
+echo "ok: first frame ${first_frame_ms} ms after navigation"
+
+expect_canvas "title screen and the ratio prompt"
+expect_colour "$(rgb6 0 0 42)" 150000 "blue background"
+expect_colour "$(rgb6 63 63 63)" 2000 "bright white text"
+# As shown: 4:3, crisp, the model's pixels in place.
+expect_shown "the title screen as the page shows it"
+read -r size x y <<<"$shown"
+width=${size%x*} height=${size#*x}
+[ $((width * 3 - height * 4)) -le 4 ] && [ $((height * 4 - width * 3)) -le 4 ] ||
+  fail "the canvas is shown at $size, not 4:3"
+[ "$width" -ge 640 ] || fail "the canvas is shown at $size, smaller than its picture"
+[ $((2 * x + width - 1280)) -le 2 ] && [ $((1280 - 2 * x - width)) -le 2 ] ||
+  fail "the canvas ($size at $x,$y) is not centred in the 1280 pixels of the page"
+echo "ok: shown at $size at ($x, $y): 4:3, centred"
+
+# Alt+Enter asks for full screen and reaches the program as no key: "2",
+# Alt+Enter twice, "1" is the entry "21" (an Enter would have accepted "2").
+type_text 2
+press alt+Enter
+poll "full screen after Alt+Enter" page_fullscreen
+press alt+Enter
+type_text 1
+expect_canvas "Alt+Enter left the entry alone" text:21
+echo "ok: Alt+Enter asked for full screen"
+
+# Editing keys through the page's key translation: Left, Backspace leave
+# "1"; End, Alt+X (refused with the bell) and F1 (ignored) change nothing;
+# Ins shows the insert cursor.
+press ArrowLeft Backspace End alt+x F1 Insert
+steps=(text:21 key:0,75 key:8,14 key:0,79 key:0,45 key:0,59 key:0,82)
+expect_canvas "a ratio edited with the line editor's keys" "${steps[@]}"
+press Enter
+type_text 90
+press Enter
+type_text s
+type_text 32767
+press Enter
+steps+=(enter text:90 enter text:s text:32767 enter)
+expect_canvas "period confirmed, waiting for the start key" "${steps[@]}"
+
+press space
+type_text u
+steps+=(space text:u idle:2000)
+expect_canvas "the figure at full speed, with its status rows" "${steps[@]}"
+expect_colour "$(rgb6 24 48 24)" 1000 "status text in its green"
+expect_shown "the figure as the page shows it" "${steps[@]}"
+
+# E ends the run: the end line shows, the final screen stays.
+type_text e
+steps+=(text:e)
+poll "the end line under the canvas" page_text_has "ended"
+echo "ok: the end line: $last_seen"
+expect_canvas "the final screen" "${steps[@]}"
