@@ -55,9 +55,15 @@ expect_canvas "the figure at full speed, with its status rows" "${steps[@]}"
 expect_colour "$(rgb6 24 48 24)" 1000 "status text in its green"
 expect_shown "the figure as the page shows it" "${steps[@]}"
 
-# E ends the run: the end line shows, the final screen stays.
+# E ends the run: the end line shows, and the canvas keeps a screen of the
+# run: the model's last one (the text mode given back) or the figure.
 type_text e
-steps+=(text:e)
 poll "the end line under the canvas" page_text_has "ended"
 echo "ok: the end line: $last_seen"
-expect_canvas "the final screen" "${steps[@]}"
+final_screen() {
+  canvas_matches canvas "${steps[@]}" text:e && return 0
+  last_seen=$(cat "$work/compare")
+  canvas_matches canvas "${steps[@]}"
+}
+poll "the final screen stays" final_screen
+echo "ok: the final screen stays ($(cat "$work/compare"))"

@@ -8,6 +8,8 @@
 //
 //   node web_driver.js [--size WIDTHxHEIGHT] [--chromium PATH]
 //
+// or require()d, for its Browser and command().
+//
 // Commands:
 //   open URL                 load the page (with the canvas probe below)
 //   wait-frame [MS]          until the canvas has been drawn; answers the
@@ -36,20 +38,10 @@ const path = require('path');
 const readline = require('readline');
 const zlib = require('zlib');
 
+// The browser's window and viewport, and the browser to run; the command
+// line sets them when this runs as a program.
 let size = { width: 1280, height: 1024 };
 let chromiumPath = process.env.CHROMIUM || 'chromium';
-for (let i = 2; i < process.argv.length; ++i) {
-  const arg = process.argv[i];
-  if (arg === '--size') {
-    const m = /^(\d+)x(\d+)$/.exec(process.argv[++i] || '');
-    if (!m) fail('bad --size');
-    size = { width: +m[1], height: +m[2] };
-  } else if (arg === '--chromium') {
-    chromiumPath = process.argv[++i];
-  } else {
-    fail(`unknown argument ${arg}`);
-  }
-}
 
 function fail(message) {
   process.stderr.write(`web_driver: ${message}\n`);
@@ -445,6 +437,18 @@ async function command(browser, line) {
 }
 
 async function main() {
+  for (let i = 2; i < process.argv.length; ++i) {
+    const arg = process.argv[i];
+    if (arg === '--size') {
+      const m = /^(\d+)x(\d+)$/.exec(process.argv[++i] || '');
+      if (!m) fail('bad --size');
+      size = { width: +m[1], height: +m[2] };
+    } else if (arg === '--chromium') {
+      chromiumPath = process.argv[++i];
+    } else {
+      fail(`unknown argument ${arg}`);
+    }
+  }
   const browser = new Browser();
   const finish = (status) => { browser.close(); process.exit(status); };
   process.on('SIGTERM', () => finish(143));
@@ -470,4 +474,9 @@ async function main() {
   finish(0);
 }
 
-main();
+// The measurements use the same browser and commands from a script.
+module.exports = {
+  Browser, command, treeTicks, sleep,
+  setSize: (width, height) => { size = { width, height }; },
+};
+if (require.main === module) main();
