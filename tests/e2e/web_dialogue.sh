@@ -58,7 +58,7 @@ expect_shown "the figure as the page shows it" "${steps[@]}"
 # E ends the run: the end line shows, and the canvas keeps a screen of the
 # run: the model's last one (the text mode given back) or the figure.
 type_text e
-poll "the end line under the canvas" page_text_has "ended"
+poll "the end line under the canvas" page_text_has "has ended"
 echo "ok: the end line: $last_seen"
 final_screen() {
   canvas_matches canvas "${steps[@]}" text:e && return 0
