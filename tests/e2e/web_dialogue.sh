@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The web page in headless Chromium: the dialogue typed as a user would, the
 # figure and its status rows, each compared pixel by pixel with the model's
-# picture after the same keys; Alt+Enter stays the page's; E ends the run
-# with the end line under the final screen.
+# picture after the same keys; Alt+Enter, Tab and Esc stay where they
+# belong; E ends the run with the end line under the final screen, and the
+# page starts again.
 source "$(dirname "${BASH_SOURCE[0]}")/web_helpers.bash"
 
 start_browser 1280x1024
@@ -39,13 +40,20 @@ echo "ok: Alt+Enter asked for full screen"
 press ArrowLeft Backspace End alt+x F1 Insert
 steps=(text:21 key:0,75 key:8,14 key:0,79 key:0,45 key:0,59 key:0,82)
 expect_canvas "a ratio edited with the line editor's keys" "${steps[@]}"
+# Tab and Esc are the program's, not the browser's (Tab would move the
+# focus off the canvas): Tab's blanks show, Esc erases them.
 press Enter
+type_text 9
+press Tab
+steps+=(enter text:9 key:9,15)
+expect_canvas "Tab reached the program" "${steps[@]}"
+press Escape
 type_text 90
 press Enter
 type_text s
 type_text 32767
 press Enter
-steps+=(enter text:90 enter text:s text:32767 enter)
+steps+=(key:27,1 text:90 enter text:s text:32767 enter)
 expect_canvas "period confirmed, waiting for the start key" "${steps[@]}"
 
 press space
@@ -67,3 +75,8 @@ final_screen() {
 }
 poll "the final screen stays" final_screen
 echo "ok: the final screen stays ($(cat "$work/compare"))"
+
+# The page's way to start again: the title screen and the first question.
+drive click "Start again"
+poll "the end line gone after starting again" page_text_lacks "has ended"
+expect_canvas "started again"

@@ -15,6 +15,8 @@
 //   wait-frame [MS]          until the canvas has been drawn; answers the
 //                            milliseconds from navigation to the first draw
 //   focus                    click the middle of the canvas, as a user would
+//   click TEXT               click the middle of the button or link that
+//                            shows TEXT
 //   type TEXT                each character as a key press (US layout)
 //   key NAME...              named keys, with modifiers: Enter, alt+Enter,
 //                            Backspace, ArrowLeft, ctrl+c, F1, u, space ...
@@ -355,6 +357,19 @@ async function command(browser, line) {
       const x = r.x + r.width / 2, y = r.y + r.height / 2;
       for (const type of ['mousePressed', 'mouseReleased'])
         await browser.send('Input.dispatchMouseEvent', { type, x, y, button: 'left', clickCount: 1 });
+      return '';
+    }
+    case 'click': {
+      const r = await browser.evaluate(`(() => {
+        const want = ${JSON.stringify(rest)}.toLowerCase();
+        const e = [...document.querySelectorAll('button, a, input[type=button]')]
+          .find((b) => (b.innerText || b.value || '').trim().toLowerCase() === want && b.offsetParent !== null);
+        if (!e) return null;
+        const r = e.getBoundingClientRect();
+        return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; })()`);
+      if (!r) throw new Error(`no button "${rest}" on the page`);
+      for (const type of ['mousePressed', 'mouseReleased'])
+        await browser.send('Input.dispatchMouseEvent', { type, x: r.x, y: r.y, button: 'left', clickCount: 1 });
       return '';
     }
     case 'type':

@@ -132,4 +132,5 @@ rgb6() { echo "$(intensity "$1"),$(intensity "$2"),$(intensity "$3")"; }
 
 # The page's visible text (JSON-quoted) contains a pattern.
 page_text_has() { drive text; last_seen=$reply; grep -qiE -- "$1" <<<"$reply"; }
+page_text_lacks() { drive text; last_seen=$reply; ! grep -qiE -- "$1" <<<"$reply"; }
 page_fullscreen() { drive eval "document.fullscreenElement !== null"; last_seen=$reply; [ "$reply" = true ]; }
