@@ -20,6 +20,8 @@
 //   type TEXT                each character as a key press (US layout)
 //   key NAME...              named keys, with modifiers: Enter, alt+Enter,
 //                            Backspace, ArrowLeft, ctrl+c, F1, u, space ...
+//   rawkey KEY CODE          one key typing KEY from the key CODE, as a
+//                            keyboard of another layout sends it
 //   canvas FILE.ppm          the canvas's own pixels; answers WIDTHxHEIGHT
 //   shot FILE.ppm            a screenshot of the canvas as shown; answers
 //                            WIDTHxHEIGHT X Y (its place in the page)
@@ -370,6 +372,15 @@ async function command(browser, line) {
       if (!r) throw new Error(`no button "${rest}" on the page`);
       for (const type of ['mousePressed', 'mouseReleased'])
         await browser.send('Input.dispatchMouseEvent', { type, x: r.x, y: r.y, button: 'left', clickCount: 1 });
+      return '';
+    }
+    case 'rawkey': {
+      const [key, code] = rest.split(' ');
+      const m = /^(?:Key|Digit)(.)$/.exec(code || '');
+      if (!key || !m) throw new Error('usage: rawkey KEY CODE (a letter or digit key)');
+      const common = { key, code, windowsVirtualKeyCode: m[1].charCodeAt(0), modifiers: 0 };
+      await browser.send('Input.dispatchKeyEvent', { type: 'keyDown', ...common, text: key, unmodifiedText: key });
+      await browser.send('Input.dispatchKeyEvent', { type: 'keyUp', ...common });
       return '';
     }
     case 'type':
