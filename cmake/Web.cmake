@@ -1,22 +1,29 @@
-# The WebAssembly build (emcmake): the program's libraries, their unit tests
-# run under node, and later the page. Included by the top CMakeLists.txt,
-# which stops there.
+# The WebAssembly build (emcmake): the program's libraries with either
+# their unit tests run under node, or the web page (LISSAJOUS_WEB_PAGE).
+# Included by the top CMakeLists.txt, which stops there.
+option(LISSAJOUS_WEB_PAGE "Build the web page instead of the unit suites" OFF)
+set(LISSAJOUS_WEB_OUTPUT ${CMAKE_BINARY_DIR} CACHE PATH "Where the page's files go")
 
 # Exceptions carry the error stop; without them a throw aborts.
 add_compile_options(-fexceptions)
-add_link_options(-fexceptions -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sNODERAWFS=1 -sWASM_ASYNC_COMPILATION=0)
+add_link_options(-fexceptions)
 # What this libc++ lacks of C++20 and the sources use.
 add_compile_options(-include ${CMAKE_SOURCE_DIR}/src/platform/web/cxx_compat.h)
 
-# The tests run threads of their own.
-add_compile_options(-pthread)
-add_link_options(-pthread -sPTHREAD_POOL_SIZE=8)
-set(THREADS_PREFER_PTHREAD_FLAG ON)
+if(NOT LISSAJOUS_WEB_PAGE)
+  add_link_options(-sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sNODERAWFS=1 -sWASM_ASYNC_COMPILATION=0)
+  # The tests run threads of their own; the page has one thread.
+  add_compile_options(-pthread)
+  add_link_options(-pthread -sPTHREAD_POOL_SIZE=8)
+  set(THREADS_PREFER_PTHREAD_FLAG ON)
+endif()
+# (Here it adds no flags of its own: the libraries name it.)
 find_package(Threads REQUIRED)
 
 # The font converter runs under node at build time, through the emulator.
 add_executable(font_converter tools/font_converter.cpp)
 target_link_libraries(font_converter PRIVATE pc_charset)
+target_link_options(font_converter PRIVATE -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sWASM_ASYNC_COMPILATION=0)
 
 add_subdirectory(src/runtime)
 target_sources(runtime PRIVATE src/platform/web/missing_posix.cpp)
@@ -32,6 +39,27 @@ file(MAKE_DIRECTORY ${picture_headers}/platform/window)
 file(CREATE_LINK ${CMAKE_SOURCE_DIR}/src/platform/window/picture.h ${picture_headers}/platform/window/picture.h SYMBOLIC)
 target_include_directories(window_picture PUBLIC ${picture_headers})
 target_link_libraries(window_picture PUBLIC graphics)
+
+add_subdirectory(src/platform/keys)
+add_subdirectory(src/platform/web)
+
+if(LISSAJOUS_WEB_PAGE)
+  add_subdirectory(src/cli)
+  add_executable(lissajous_page src/main.cpp)
+  target_link_libraries(lissajous_page PRIVATE cli platform figure graphics runtime)
+  set(page_sources ${CMAKE_SOURCE_DIR}/src/platform/web)
+  set_target_properties(lissajous_page PROPERTIES OUTPUT_NAME index SUFFIX .js
+                        RUNTIME_OUTPUT_DIRECTORY ${LISSAJOUS_WEB_OUTPUT}
+                        LINK_DEPENDS ${page_sources}/page.js)
+  target_link_options(lissajous_page PRIVATE
+    # The program keeps the page's only thread and lends it back in its waits.
+    -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 "-sASYNCIFY_IMPORTS=['page_wait']"
+    -sENVIRONMENT=web -sEXPORTED_RUNTIME_METHODS=['ccall'] -sINITIAL_MEMORY=16777216
+    --pre-js ${page_sources}/page.js)
+  # The page itself loads index.js, which loads index.wasm.
+  configure_file(${page_sources}/index.html ${LISSAJOUS_WEB_OUTPUT}/index.html COPYONLY)
+  return()
+endif()
 
 if(LISSAJOUS_TESTS)
   enable_testing()

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "graphics/display_adapter.h"
+#include "platform/program_title.h"
 #include "platform/window/key_translator.h"
 #include "platform/window/picture.h"
 #include "runtime/keyboard.h"
@@ -39,7 +40,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr const char* windowTitle = "Lissajous Figures";
+constexpr const char* windowTitle = programTitle;
 
 // A signal that ends the run (the window has nothing to give back, so
 // only the exit status tells of it).
