@@ -164,6 +164,8 @@ class Browser {
       for (const { reject } of this.pending.values()) reject(e);
       this.pending.clear();
     });
+    // A browser that ended takes its pipe with it; the exit says why.
+    this.child.stdio[3].on('error', () => {});
     this.child.stdio[4].on('data', (d) => this.receive(d));
   }
 

@@ -23,7 +23,7 @@ done
 
 cleanup() {
   if [ -n "$driver_pid" ]; then
-    echo quit >&"${driver[1]}" 2>/dev/null || true
+    [ -n "${driver[1]:-}" ] && { echo quit >&"${driver[1]}"; } 2>/dev/null || true
     wait "$driver_pid" 2>/dev/null || true
   fi
   [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
