@@ -4,8 +4,9 @@
 // the time from navigation to the first frame from a local server, the
 // browser's CPU while the program waits for a key, the frames presented per
 // second while drawing, and the drawing rate at U against the native
-// headless rate of the same figure. Each run starts a fresh browser (a cold
-// cache); the figures are medians over the runs, with their range.
+// headless rate of the same figure, measured right after the page's in
+// each run. Each run starts a fresh browser (a cold cache); the figures are
+// medians over the runs, with their range.
 //
 //   node bench/web_page_measure.js PAGE_FOLDER [--runs N] [--native FRONTEND_RATE]
 //
@@ -71,9 +72,18 @@ function startServer() {
   });
 }
 
-async function cpuOver(browser, settleMs, seconds) {
+// Per cent of one core, and the shares by kind of process as text.
+const cpuShares = {};
+async function cpuOver(browser, settleMs, seconds, what) {
   await sleep(settleMs);
-  return parseFloat(await driver.command(browser, `cpu ${seconds}`));
+  const words = (await driver.command(browser, `cpu ${seconds}`)).split(' ');
+  if (what) (cpuShares[what] = cpuShares[what] || []).push(words.slice(2).join(' '));
+  return parseFloat(words[0]);
+}
+
+function nativeRate() {
+  const out = execFileSync(native, ['--headless', '1', '90', String(ratePeriod)], { encoding: 'utf8' });
+  return parseFloat(/headless: (\d+)/.exec(out)[1]);
 }
 
 async function typeDialogue(browser, ratio, phase, period) {
@@ -126,13 +136,13 @@ async function oneRun(url) {
   try {
     await browser.attach();
     const result = {};
-    result.idleBlank = await cpuOver(browser, 2000, 4);
+    result.idleBlank = await cpuOver(browser, 2000, 4, 'about:blank');
     await driver.command(browser, `open ${url}`);
     result.firstFrame = parseFloat(await driver.command(browser, 'wait-frame 10000'));
-    result.cpuRatioPrompt = await cpuOver(browser, 2000, 4);
+    result.cpuRatioPrompt = await cpuOver(browser, 2000, 4, 'ratio prompt');
 
     await typeDialogue(browser, 1, 90, ratePeriod);
-    result.cpuStartKey = await cpuOver(browser, 1500, 4);
+    result.cpuStartKey = await cpuOver(browser, 1500, 4, 'start key');
     await driver.command(browser, 'key space');
     await driver.command(browser, 'type u');
     await sleep(1500);
@@ -142,6 +152,12 @@ async function oneRun(url) {
     if (c.length >= 2)
       result.rate = ((c.length - 1) * 360 * ratePeriod) / ((c[c.length - 1] - c[0]) / 1000);
     result.rateChanges = c.length;
+    // The native rate right after, so that each pair sees the same machine.
+    if (native && result.rate) {
+      await driver.command(browser, 'type m');
+      result.native = nativeRate();
+      result.ratio = (result.rate / result.native) * 100;
+    }
 
     // A figure that changes every frame, for the frames presented.
     await driver.command(browser, `open ${url}`);
@@ -156,7 +172,7 @@ async function oneRun(url) {
     result.fps = ((after.drawnFrames - before.drawnFrames) / (after.now - before.now)) * 1000;
     result.cpuDrawingU = await cpuOver(browser, 0, 4);
     await driver.command(browser, 'type m');
-    result.cpuDrawingM = await cpuOver(browser, 2000, 4);
+    result.cpuDrawingM = await cpuOver(browser, 2000, 4, 'drawing at M');
     return result;
   } finally {
     browser.close();
@@ -194,15 +210,11 @@ async function main() {
   const rates = pick('rate');
   console.log(`drawing rate at U, ratio 1 / phase 90 / period ${ratePeriod}: ${summary(rates, 0)} segments/s`);
   if (native) {
-    const nativeRates = [];
-    for (let i = 0; i < 3; ++i) {
-      const out = execFileSync(native, ['--headless', '1', '90', String(ratePeriod)], { encoding: 'utf8' });
-      nativeRates.push(parseFloat(/headless: (\d+)/.exec(out)[1]));
-    }
-    console.log(`native headless, same figure: ${summary(nativeRates, 0)} segments/s`);
-    if (rates.length)
-      console.log(`page against native (target >= 60 %): ${((median(rates) / median(nativeRates)) * 100).toFixed(1)} %`);
+    console.log(`native headless, same figure, right after each page run: ${summary(pick('native'), 0)} segments/s`);
+    console.log(`page against native, median of the pairs (target >= 60 %): ${summary(pick('ratio'), 1)} %`);
   }
+  console.log('CPU by kind of browser process, each run:');
+  for (const [what, lines] of Object.entries(cpuShares)) console.log(`  ${what}: ${lines.join(' | ')}`);
 }
 
 main().catch((e) => {

@@ -30,7 +30,8 @@
 //   text                     the page's visible text, as JSON
 //   probe                    the canvas probe's counters, as JSON
 //   cpu SECONDS              CPU of the browser's processes over that time,
-//                            in per cent of one core
+//                            in per cent of one core; then their number and
+//                            each kind's share (renderer=..., gpu-process=...)
 //   pids                     the browser's process tree
 //   quit
 'use strict';
@@ -321,16 +322,32 @@ function treeTicks(root) {
     children.get(ppid).push(pid);
   }
   let total = 0;
-  const pids = [];
+  const pids = [], byPid = new Map();
   const stack = [root];
   while (stack.length) {
     const pid = stack.pop();
     if (!ticks.has(pid)) continue;
     pids.push(pid);
     total += ticks.get(pid);
+    byPid.set(pid, ticks.get(pid));
     stack.push(...(children.get(pid) || []));
   }
-  return { total, pids };
+  return { total, pids, byPid };
+}
+
+// The kind of a browser process: its --type (renderer, gpu-process, ...),
+// or "browser" for the main one.
+function processKind(pid) {
+  try {
+    // Chromium rewrites its children's command lines as one string.
+    const words = fs.readFileSync(`/proc/${pid}/cmdline`, 'latin1').split(/[\0 ]/);
+    const type = words.find((w) => w.startsWith('--type='));
+    if (!type) return 'browser';
+    const utility = words.find((w) => w.startsWith('--utility-sub-type='));
+    return utility ? utility.slice(19) : type.slice(7);
+  } catch (e) {
+    return 'gone';
+  }
 }
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -452,7 +469,15 @@ async function command(browser, line) {
       await sleep(seconds * 1000);
       const after = treeTicks(browser.child.pid);
       const elapsed = Number(process.hrtime.bigint() - start) / 1e9;
-      return `${(((after.total - before.total) / hz / elapsed) * 100).toFixed(2)} ${after.pids.length}`;
+      const percent = (ticks) => ((ticks / hz / elapsed) * 100).toFixed(2);
+      // Then each kind of process's share, for a look at where it goes.
+      const kinds = new Map();
+      for (const [pid, t] of after.byPid) {
+        const kind = processKind(pid);
+        kinds.set(kind, (kinds.get(kind) || 0) + t - (before.byPid.get(pid) || 0));
+      }
+      const shares = [...kinds].filter(([, t]) => t > 0).map(([k, t]) => `${k}=${percent(t)}`);
+      return [percent(after.total - before.total), after.pids.length, ...shares].join(' ');
     }
     case 'pids':
       return treeTicks(browser.child.pid).pids.join(' ');
