@@ -33,6 +33,8 @@ press alt+Enter
 type_text 1
 expect_canvas "Alt+Enter left the entry alone" text:21
 echo "ok: Alt+Enter asked for full screen"
+# Nor did the program refuse it as a key with the bell.
+bell_rung '[0-9.]+' && fail "a tone after Alt+Enter: $last_seen"
 
 # Editing keys through the page's key translation: Left, Backspace leave
 # "1"; End, Alt+X (refused with the bell) and F1 (ignored) change nothing;
@@ -40,6 +42,8 @@ echo "ok: Alt+Enter asked for full screen"
 press ArrowLeft Backspace End alt+x F1 Insert
 steps=(text:21 key:0,75 key:8,14 key:0,79 key:0,45 key:0,59 key:0,82)
 expect_canvas "a ratio edited with the line editor's keys" "${steps[@]}"
+poll "the bell for Alt+X, an 800 Hz tone" bell_rung 800
+echo "ok: the bell rang ($last_seen)"
 # Tab and Esc are the program's, not the browser's (Tab would move the
 # focus off the canvas): Tab's blanks show, Esc erases them.
 press Enter

@@ -55,9 +55,9 @@ function fail(message) {
 
 // Counts what the page draws into canvases, from before the page's own
 // scripts run: the first draw, all draws, and the animation frames in which
-// something was drawn (the frames presented).
+// something was drawn (the frames presented); and the tones it plays.
 const probeSource = `(() => {
-  const probe = { firstDraw: -1, draws: 0, drawnFrames: 0, frameTimes: [] };
+  const probe = { firstDraw: -1, draws: 0, drawnFrames: 0, frameTimes: [], tones: [] };
   // The probe's own frame callback runs only after a draw, so that it
   // wakes the page no more often than the page itself does.
   let frameAsked = false;
@@ -87,6 +87,14 @@ const probeSource = `(() => {
   wrap(window.WebGLRenderingContext && WebGLRenderingContext.prototype, ['drawArrays', 'drawElements']);
   wrap(window.WebGL2RenderingContext && WebGL2RenderingContext.prototype, ['drawArrays', 'drawElements']);
   wrap(window.ImageBitmapRenderingContext && ImageBitmapRenderingContext.prototype, ['transferFromImageBitmap']);
+  // Tones started through Web Audio: the bell.
+  if (window.OscillatorNode) {
+    const start = OscillatorNode.prototype.start;
+    OscillatorNode.prototype.start = function (...args) {
+      probe.tones.push(this.frequency.value);
+      return start.apply(this, args);
+    };
+  }
   Object.defineProperty(window, '__canvasProbe', { value: probe });
 })();`;
 
@@ -114,8 +122,8 @@ function characterKey(ch) {
   return { key: ch, code, keyCode, text: ch, shift };
 }
 
-function parseKey(spec) {
-  const parts = spec.split('+');
+function parseKey(written) {
+  const parts = written.split('+');
   let name = parts.pop();
   if (name === '' && parts.length) { parts.pop(); name = '+'; }
   const mods = { alt: 1, ctrl: 2, meta: 4, shift: 8 };
@@ -458,7 +466,7 @@ async function command(browser, line) {
       return JSON.stringify(await browser.evaluate('document.body ? document.body.innerText : ""'));
     case 'probe':
       return JSON.stringify(await browser.evaluate(`(() => { const p = window.__canvasProbe;
-        return p && { firstDraw: p.firstDraw, draws: p.draws, drawnFrames: p.drawnFrames,
+        return p && { firstDraw: p.firstDraw, draws: p.draws, drawnFrames: p.drawnFrames, tones: p.tones,
           now: performance.now() }; })()`));
     case 'frame-times':
       return JSON.stringify(await browser.evaluate('window.__canvasProbe ? window.__canvasProbe.frameTimes : []'));

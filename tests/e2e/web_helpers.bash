@@ -134,3 +134,5 @@ rgb6() { echo "$(intensity "$1"),$(intensity "$2"),$(intensity "$3")"; }
 page_text_has() { drive text; last_seen=$reply; grep -qiE -- "$1" <<<"$reply"; }
 page_text_lacks() { drive text; last_seen=$reply; ! grep -qiE -- "$1" <<<"$reply"; }
 page_fullscreen() { drive eval "document.fullscreenElement !== null"; last_seen=$reply; [ "$reply" = true ]; }
+# A tone of that many hertz has been started (the probe's list).
+bell_rung() { drive probe; last_seen=$(grep -o '"tones":\[[^]]*\]' <<<"$reply"); grep -qE "[[:punct:]]$1[],]" <<<"$last_seen"; }
