@@ -97,25 +97,41 @@ TEST_F(SharedThread, ASleepLendsTheThreadInPiecesToItsDeadline) {
   EXPECT_GE(outside.now, from + 10'000'000);
 }
 
-// The drawing tests keys after every segment: with a yield each empty test
-// reaches it, and a key that arrives in it is the test's answer.
-TEST_F(SharedThread, EveryEmptyKeyTestCallsTheYieldAndSeesWhatItDelivered) {
+// The drawing tests keys after every segment: with a yield, every so many
+// empty tests reach it, and a key that arrives in it is that test's answer.
+TEST_F(SharedThread, EmptyKeyTestsCallTheYieldNowAndThenAndSeeWhatItDelivered) {
+  constexpr int every = runtime::os::emptyTestsPerYield;
   EXPECT_FALSE(runtime::keyboard().surelyEmpty());
-  outside.keyOnCall = 5;
+  outside.keyOnCall = 2;
   std::string key;
-  std::vector<std::string> answers;
-  for (int i = 0; i < 6; ++i) {
+  std::vector<int> answered, calledAt;
+  for (int i = 0; i < 3 * every; ++i) {
+    const std::size_t before = outside.calls.size();
     console::pollKey(key);
-    answers.push_back(key);
+    if (outside.calls.size() != before) calledAt.push_back(i);
+    if (!key.empty()) answered.push_back(i);
   }
-  EXPECT_EQ(answers, (std::vector<std::string>{"", "", "", "", "x", ""}));
-  EXPECT_EQ(outside.calls, std::vector<std::int64_t>(6, runtime::os::yieldIfDue));
+  ASSERT_EQ(calledAt.size(), 3u);
+  EXPECT_LT(calledAt[0], every);
+  EXPECT_EQ(calledAt[1] - calledAt[0], every);
+  EXPECT_EQ(calledAt[2] - calledAt[1], every);
+  EXPECT_EQ(answered, (std::vector<int>{calledAt[1]}));
+  EXPECT_EQ(outside.calls, std::vector<std::int64_t>(3, runtime::os::yieldIfDue));
 
   // Without it the plain test stays branch-free and calls nothing.
   runtime::os::setSharedThreadYield(nullptr);
   EXPECT_TRUE(runtime::keyboard().surelyEmpty());
-  console::pollKey(key);
-  EXPECT_EQ(outside.calls.size(), 6u);
+  for (int i = 0; i < 2 * every; ++i) console::pollKey(key);
+  EXPECT_EQ(outside.calls.size(), 3u);
+}
+
+// A test script's idle handler stands for the world at every empty test.
+TEST_F(SharedThread, AnIdleHandlerStillRunsAtEveryEmptyTest) {
+  int idle = 0;
+  runtime::setKeyboardIdleHandler([&idle] { ++idle; });
+  for (int i = 0; i < 10; ++i) runtime::keyboard().hasKey();
+  EXPECT_EQ(idle, 10);
+  EXPECT_EQ(outside.calls.size(), 10u);
 }
 
 }  // namespace
