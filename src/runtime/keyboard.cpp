@@ -9,6 +9,7 @@ namespace runtime {
 KeyboardService theKeyboard;
 
 bool KeyboardService::noteEmpty() {
+  testsToYield_ = os::emptyTestsPerYield;
   os::honourEndRequest();
   if (idle_) idle_();
   if (auto yield = os::detail::sharedThreadYield) yield(os::yieldIfDue);

@@ -47,6 +47,9 @@ class KeyboardService {
     // Inline to here: the drawing tests after every segment and, without an
     // idle handler, a shared thread or an end request, has nothing more to do.
     if (!slowPolls_ && !os::detail::endRequested.load(std::memory_order_acquire)) return false;
+    // A shared thread is lent only every so many empty tests: most of them
+    // cost no call.
+    if (--testsToYield_ > 0 && !idle_ && !os::detail::endRequested.load(std::memory_order_acquire)) return false;
     return noteEmpty();
   }
   // hasKey's plain "no": no key waiting, nothing to run on an empty test
@@ -91,8 +94,10 @@ class KeyboardService {
   int heldCount_ = 0;
   bool reading_ = false;
   std::function<void()> idle_;  // see setKeyboardIdleHandler (test_hooks.h)
-  // An idle handler or a shared thread: every empty test goes to noteEmpty.
+  // An idle handler or a shared thread: empty tests go to noteEmpty (for
+  // the shared thread, every emptyTestsPerYield-th).
   bool slowPolls_ = false;
+  int testsToYield_ = 1;
 };
 
 // A plain global, so that the key poll after every segment costs no

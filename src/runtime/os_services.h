@@ -64,9 +64,11 @@ void beforeWait();
 // blocking wait: with the deadline of a sleep on the steady clock
 // (delay.h), or untilKeyArrives while a key is awaited; it may return
 // early, and the wait then looks again. While the program computes, every
-// empty key test calls it with yieldIfDue: a cheap call that gives the
-// thread away only now and then. Null (the default) is the blocking waits.
+// emptyTestsPerYield-th empty key test calls it with yieldIfDue (as does
+// each round of a key wait): the front end gives the thread away when it is
+// time. Null (the default) is the blocking waits.
 inline constexpr std::int64_t yieldIfDue = 0;
+inline constexpr int emptyTestsPerYield = 64;
 inline constexpr std::int64_t untilKeyArrives = INT64_MAX;
 // (declared in keyboard.h: void setSharedThreadYield(void (*)(std::int64_t));)
 

@@ -3,7 +3,7 @@
 // the end of the run. The program calls these (web_front_end.cpp).
 Module['lissajous'] = (function () {
   var canvas = null, context = null, status = null;
-  var wakeUp = null, timer = null, wakeAtFrame = false, framePending = false;
+  var wakeUp = null, timer = null, framePending = false;
   var audio = null, ended = false, focusHint = 'Click the picture to type.';
   var channel = new MessageChannel();
   channel.port1.onmessage = function () { resume(); };
@@ -12,7 +12,6 @@ Module['lissajous'] = (function () {
   function resume() {
     if (timer !== null) clearTimeout(timer);
     timer = null;
-    wakeAtFrame = false;
     var wake = wakeUp;
     wakeUp = null;
     if (wake) wake();
@@ -76,6 +75,11 @@ Module['lissajous'] = (function () {
       describe();
     },
 
+    // Frames that changed the canvas, and when the first one came
+    // (performance.now()): for measurements.
+    framesPresented: 0,
+    firstFrameMs: null,
+
     putImage: function (heap, pointer, width, height, first, count) {
       if (canvas.width !== width || canvas.height !== height) {
         canvas.width = width;
@@ -83,6 +87,8 @@ Module['lissajous'] = (function () {
       }
       var rows = new Uint8ClampedArray(heap.buffer, pointer + first * width * 4, count * width * 4);
       context.putImageData(new ImageData(rows, width, count), 0, first);
+      if (this.firstFrameMs === null) this.firstFrameMs = performance.now();
+      this.framesPresented++;
     },
 
     requestFrame: function () {
@@ -91,21 +97,16 @@ Module['lissajous'] = (function () {
       requestAnimationFrame(function () {
         framePending = false;
         Module._web_frame();
-        if (wakeAtFrame) resume();
       });
     },
 
-    // The program's wait: `ms` at most; 0 gives the browser what is waiting,
-    // and the next frame when one is asked for.
+    // The program's wait: `ms` at most. 0 lets the browser do what is
+    // waiting (events, a frame that is due) and comes back at once: a
+    // message, which no timer clamping delays.
     wait: function (ms, wake) {
       wakeUp = wake;
-      if (ms > 0) {
-        timer = setTimeout(resume, ms);
-      } else if (framePending) {
-        wakeAtFrame = true;
-      } else {
-        channel.port2.postMessage(0);
-      }
+      if (ms > 0) timer = setTimeout(resume, ms);
+      else channel.port2.postMessage(0);
     },
 
     // A key arrived: a waiting program looks at once.

@@ -1,7 +1,8 @@
 // The web page front end: the program runs on the page's only thread and
 // lends it back to the browser (runtime::os::setSharedThreadYield) from its
-// waits and, while it computes, about every 12 ms. In those gaps the
-// browser delivers keys and the canvas gets the picture, once a frame.
+// waits and, while it computes, every few milliseconds. In those gaps the
+// browser delivers keys and draws its frames, in which the canvas gets what
+// changed.
 #include <emscripten.h>
 
 #include <cstdint>
@@ -44,11 +45,11 @@ namespace {
 using web::BrowserKey;
 using web::BrowserKeyTranslator;
 
-// How long the program computes before the browser gets the thread back:
-// most of a 60 Hz frame, so that every frame is drawn.
-constexpr double computeSliceMs = 12;
-// Key tests between two looks at the clock while computing.
-constexpr int pollsPerClockLook = 64;
+// How long the program computes before the browser gets the thread back.
+// Short, so that a frame that falls due meanwhile is drawn soon; each gap
+// costs little. (Waiting for every frame instead, after 12 ms of each
+// 16.7, drew 30-40 % fewer segments at the same 60 frames a second.)
+constexpr double computeSliceMs = 4;
 // The longest a wait sleeps without looking at the picture again.
 constexpr double longestWaitMs = 250;
 
@@ -58,10 +59,12 @@ struct Page {
   std::vector<runtime::KeyCode> keys;
   double startMs = 0;
   double lastYieldMs = 0;
-  int pollsToLook = pollsPerClockLook;
   bool framePending = false;
   std::uint32_t bells = 0;
   bool running = false;
+  // Empty key tests while computing (one a segment while drawing at U),
+  // counted as the runtime calls: every so many.
+  double keyTests = 0;
 };
 
 Page page;
@@ -94,15 +97,13 @@ void waitInBrowser(double ms) {
   noteChanges();
   page_wait(ms);
   page.lastYieldMs = nowMs();
-  page.pollsToLook = pollsPerClockLook;
   page.translator.repeat(static_cast<std::uint32_t>(pageMs()), page.keys);
   pushKeys();
 }
 
 void yieldToBrowser(std::int64_t until) {
   if (until == runtime::os::yieldIfDue) {
-    if (--page.pollsToLook > 0) return;
-    page.pollsToLook = pollsPerClockLook;
+    page.keyTests += runtime::os::emptyTestsPerYield;
     if (nowMs() - page.lastYieldMs < computeSliceMs) return;
     waitInBrowser(0);
     return;
@@ -183,6 +184,9 @@ EMSCRIPTEN_KEEPALIVE void web_key_up(const char* code, unsigned flags) {
 }
 
 EMSCRIPTEN_KEEPALIVE void web_focus_lost() { page.translator.reset(); }
+
+// For measurements: the key tests the program made while computing.
+EMSCRIPTEN_KEEPALIVE double web_key_tests() { return page.keyTests; }
 
 // The browser's frame: the canvas gets what changed.
 EMSCRIPTEN_KEEPALIVE void web_frame() {
