@@ -15,14 +15,7 @@ expect_colour "$(rgb6 0 0 42)" 150000 "blue background"
 expect_colour "$(rgb6 63 63 63)" 2000 "bright white text"
 # As shown: 4:3, crisp, the model's pixels in place.
 expect_shown "the title screen as the page shows it"
-read -r size x y <<<"$shown"
-width=${size%x*} height=${size#*x}
-[ $((width * 3 - height * 4)) -le 4 ] && [ $((height * 4 - width * 3)) -le 4 ] ||
-  fail "the canvas is shown at $size, not 4:3"
-[ "$width" -ge 640 ] || fail "the canvas is shown at $size, smaller than its picture"
-[ $((2 * x + width - 1280)) -le 2 ] && [ $((1280 - 2 * x - width)) -le 2 ] ||
-  fail "the canvas ($size at $x,$y) is not centred in the 1280 pixels of the page"
-echo "ok: shown at $size at ($x, $y): 4:3, centred"
+expect_letterboxed 1280 1024
 
 # Alt+Enter asks for full screen and reaches the program as no key: "2",
 # Alt+Enter twice, "1" is the entry "21" (an Enter would have accepted "2").
@@ -66,6 +59,13 @@ steps+=(space text:u idle:2000)
 expect_canvas "the figure at full speed, with its status rows" "${steps[@]}"
 expect_colour "$(rgb6 24 48 24)" 1000 "status text in its green"
 expect_shown "the figure as the page shows it" "${steps[@]}"
+expect_letterboxed 1280 1024
+# Any page size: tall and narrow, then wide and low.
+for viewport in 900x1000 1600x700; do
+  drive viewport "$viewport"
+  expect_shown "the figure in a $viewport page" "${steps[@]}"
+  expect_letterboxed "${viewport%x*}" "${viewport#*x}"
+done
 
 # E ends the run: the end line shows, and the canvas keeps a screen of the
 # run: the model's last one (the text mode given back) or the figure.

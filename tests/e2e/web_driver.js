@@ -26,6 +26,7 @@
 //   shot FILE.ppm            a screenshot of the canvas as shown; answers
 //                            WIDTHxHEIGHT X Y (its place in the page)
 //   page-shot FILE.ppm       a screenshot of the whole page
+//   viewport WIDTHxHEIGHT    resize the page's viewport
 //   eval EXPRESSION          answers the value as JSON
 //   text                     the page's visible text, as JSON
 //   probe                    the canvas probe's counters, as JSON
@@ -459,6 +460,14 @@ async function command(browser, line) {
       const image = decodePng(Buffer.from(data, 'base64'));
       writePpm(rest, image.width, image.height, image.rgb);
       return `${image.width}x${image.height} ${clip.x} ${clip.y}`;
+    }
+    case 'viewport': {
+      const m = /^(\d+)x(\d+)$/.exec(rest);
+      if (!m) throw new Error('usage: viewport WIDTHxHEIGHT');
+      size = { width: +m[1], height: +m[2] };
+      await browser.send('Emulation.setDeviceMetricsOverride',
+        { width: size.width, height: size.height, deviceScaleFactor: 1, mobile: false });
+      return '';
     }
     case 'eval':
       return JSON.stringify(await browser.evaluate(rest, true));

@@ -136,3 +136,18 @@ page_text_lacks() { drive text; last_seen=$reply; ! grep -qiE -- "$1" <<<"$reply
 page_fullscreen() { drive eval "document.fullscreenElement !== null"; last_seen=$reply; [ "$reply" = true ]; }
 # A tone of that many hertz has been started (the probe's list).
 bell_rung() { drive probe; last_seen=$(grep -o '"tones":\[[^]]*\]' <<<"$reply"); grep -qE "[[:punct:]]$1[],]" <<<"$last_seen"; }
+
+# The canvas as shown in a viewport of that size: 4:3 within a pixel or
+# two, inside the viewport, centred across it.
+expect_letterboxed() {  # viewport width, height
+  local size x y width height
+  read -r size x y <<<"$shown"
+  width=${size%x*} height=${size#*x}
+  [ $((width * 3 - height * 4)) -le 4 ] && [ $((height * 4 - width * 3)) -le 4 ] ||
+    fail "the canvas is shown at $size, not 4:3"
+  [ $((x + width)) -le "$1" ] && [ $((y + height)) -le "$2" ] ||
+    fail "the canvas ($size at $x,$y) does not fit the $1x$2 page"
+  [ $((2 * x + width - $1)) -le 2 ] && [ $(($1 - 2 * x - width)) -le 2 ] ||
+    fail "the canvas ($size at $x,$y) is not centred across the $1 pixels of the page"
+  echo "ok: shown at $size at ($x, $y) in $1x$2: 4:3, centred"
+}
