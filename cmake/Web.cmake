@@ -10,7 +10,10 @@ add_link_options(-fexceptions)
 # What this libc++ lacks of C++20 and the sources use.
 add_compile_options(-include ${CMAKE_SOURCE_DIR}/src/platform/web/cxx_compat.h)
 
-if(NOT LISSAJOUS_WEB_PAGE)
+if(LISSAJOUS_WEB_PAGE)
+  # -O2: as fast here as -O3 and a little smaller; -Os draws slower.
+  string(REPLACE "-O3" "-O2" CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE}")
+else()
   add_link_options(-sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sNODERAWFS=1 -sWASM_ASYNC_COMPILATION=0)
   # The tests run threads of their own; the page has one thread.
   add_compile_options(-pthread)

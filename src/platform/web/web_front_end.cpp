@@ -111,10 +111,9 @@ void yieldToBrowser(std::int64_t until) {
   double ms = longestWaitMs;
   if (until != runtime::os::untilKeyArrives) {
     ms = static_cast<double>(until - runtime::os::steadyNanoseconds()) / 1e6;
-    // A wait shorter than the browser's timers is spent here, unless the
-    // browser has not had the thread for a while.
-    if (ms < 1 && nowMs() - page.lastYieldMs < computeSliceMs) return;
-    if (ms < 0) ms = 0;
+    if (ms <= 0) return;
+    // Never spun away: a timer may wake a few milliseconds late, which the
+    // drawing's deadlines make up in the segments after.
   } else if (page.screen.textMode()) {
     ms = static_cast<double>(window::millisecondsToNextBlink(pageMs()));
   }
