@@ -33,7 +33,7 @@
 //   cpu SECONDS              CPU of the browser's processes over that time,
 //                            in per cent of one core; then their number and
 //                            each kind's share (renderer=..., gpu-process=...)
-//   pids                     the browser's process tree
+//   sleep MS
 //   quit
 'use strict';
 
@@ -58,14 +58,13 @@ function fail(message) {
 // scripts run: the first draw, all draws, and the animation frames in which
 // something was drawn (the frames presented); and the tones it plays.
 const probeSource = `(() => {
-  const probe = { firstDraw: -1, draws: 0, drawnFrames: 0, frameTimes: [], tones: [] };
+  const probe = { firstDraw: -1, draws: 0, drawnFrames: 0, tones: [] };
   // The probe's own frame callback runs only after a draw, so that it
   // wakes the page no more often than the page itself does.
   let frameAsked = false;
-  const tick = (time) => {
+  const tick = () => {
     frameAsked = false;
     ++probe.drawnFrames;
-    if (probe.frameTimes.length < 100000) probe.frameTimes.push(time);
   };
   const note = () => {
     if (probe.firstDraw < 0) probe.firstDraw = performance.now();
@@ -80,7 +79,11 @@ const probeSource = `(() => {
     for (const name of names) {
       const original = proto[name];
       if (typeof original !== 'function') continue;
-      proto[name] = function (...args) { note(); return original.apply(this, args); };
+      // Scratch canvases off the page (the driver's own read-backs) do not count.
+      proto[name] = function (...args) {
+        if (!(this.canvas && this.canvas.isConnected === false)) note();
+        return original.apply(this, args);
+      };
     }
   };
   wrap(window.CanvasRenderingContext2D && CanvasRenderingContext2D.prototype,
@@ -477,8 +480,6 @@ async function command(browser, line) {
       return JSON.stringify(await browser.evaluate(`(() => { const p = window.__canvasProbe;
         return p && { firstDraw: p.firstDraw, draws: p.draws, drawnFrames: p.drawnFrames, tones: p.tones,
           now: performance.now() }; })()`));
-    case 'frame-times':
-      return JSON.stringify(await browser.evaluate('window.__canvasProbe ? window.__canvasProbe.frameTimes : []'));
     case 'cpu': {
       const seconds = +rest || 3;
       const hz = 100;  // USER_HZ on Linux
@@ -496,8 +497,6 @@ async function command(browser, line) {
       const shares = [...kinds].filter(([, t]) => t > 0).map(([k, t]) => `${k}=${percent(t)}`);
       return [percent(after.total - before.total), after.pids.length, ...shares].join(' ');
     }
-    case 'pids':
-      return treeTicks(browser.child.pid).pids.join(' ');
     case 'sleep':
       await sleep(+rest);
       return '';
