@@ -48,19 +48,38 @@ add_subdirectory(src/platform/web)
 
 if(LISSAJOUS_WEB_PAGE)
   add_subdirectory(src/cli)
-  add_executable(lissajous_page src/main.cpp)
-  target_link_libraries(lissajous_page PRIVATE cli platform figure graphics runtime)
   set(page_sources ${CMAKE_SOURCE_DIR}/src/platform/web)
-  set_target_properties(lissajous_page PROPERTIES OUTPUT_NAME index SUFFIX .js
-                        RUNTIME_OUTPUT_DIRECTORY ${LISSAJOUS_WEB_OUTPUT}
-                        LINK_DEPENDS ${page_sources}/page.js)
-  target_link_options(lissajous_page PRIVATE
+  set(page_link_options
     # The program keeps the page's only thread and lends it back in its waits.
     -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 "-sASYNCIFY_IMPORTS=['page_wait']"
     -sENVIRONMENT=web -sEXPORTED_RUNTIME_METHODS=['ccall'] -sINITIAL_MEMORY=16777216
     --pre-js ${page_sources}/page.js)
-  # The page itself loads index.js, which loads index.wasm.
+
+  # The page to serve: index.html loads index.js, which loads index.wasm.
+  add_executable(lissajous_page src/main.cpp)
+  target_link_libraries(lissajous_page PRIVATE cli platform figure graphics runtime)
+  set_target_properties(lissajous_page PROPERTIES OUTPUT_NAME index SUFFIX .js
+                        RUNTIME_OUTPUT_DIRECTORY ${LISSAJOUS_WEB_OUTPUT}
+                        LINK_DEPENDS ${page_sources}/page.js)
+  target_link_options(lissajous_page PRIVATE ${page_link_options})
   configure_file(${page_sources}/index.html ${LISSAJOUS_WEB_OUTPUT}/index.html COPYONLY)
+
+  # The same page as one file, the program inside it, for opening from a
+  # folder (browsers load no .wasm beside a page opened as a file).
+  add_executable(lissajous_page_one_file src/main.cpp)
+  target_link_libraries(lissajous_page_one_file PRIVATE cli platform figure graphics runtime)
+  set_target_properties(lissajous_page_one_file PROPERTIES OUTPUT_NAME lissajous SUFFIX .js
+                        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/one_file
+                        LINK_DEPENDS ${page_sources}/page.js)
+  target_link_options(lissajous_page_one_file PRIVATE ${page_link_options} -sSINGLE_FILE=1)
+  add_custom_command(OUTPUT ${LISSAJOUS_WEB_OUTPUT}/lissajous.html
+                     COMMAND ${CMAKE_COMMAND} -DPAGE=${page_sources}/index.html
+                             -DSCRIPT=$<TARGET_FILE:lissajous_page_one_file>
+                             -DOUTPUT=${LISSAJOUS_WEB_OUTPUT}/lissajous.html -P ${CMAKE_SOURCE_DIR}/cmake/WebOneFile.cmake
+                     DEPENDS lissajous_page_one_file ${page_sources}/index.html ${CMAKE_SOURCE_DIR}/cmake/WebOneFile.cmake
+                     COMMENT "Putting the page into one file"
+                     VERBATIM)
+  add_custom_target(lissajous_page_html ALL DEPENDS ${LISSAJOUS_WEB_OUTPUT}/lissajous.html)
   return()
 endif()
 

@@ -105,6 +105,8 @@ Module['lissajous'] = (function () {
     // message, which no timer clamping delays.
     wait: function (ms, wake) {
       wakeUp = wake;
+      // Nobody sees a hidden page: the browser's slow timers pace it.
+      if (document.hidden && ms < 50) ms = 50;
       if (ms > 0) timer = setTimeout(resume, ms);
       else channel.port2.postMessage(0);
     },
