@@ -180,10 +180,17 @@ async function oneRun(url) {
 }
 
 async function main() {
+  // Each page is an .html with the .js and .wasm of its name, if any (a
+  // page in one file has none).
   const files = pageFiles(page);
-  const total = files.reduce((sum, f) => sum + f.bytes, 0);
-  console.log(`page files: ${total} bytes (${(total / 1048576).toFixed(3)} MiB; target <= 1 MB)`);
-  for (const f of files) console.log(`  ${f.name}: ${f.bytes}`);
+  const bytesOf = new Map(files.map((f) => [f.name, f.bytes]));
+  for (const html of files.filter((f) => f.name.endsWith('.html'))) {
+    const base = html.name.slice(0, -5);
+    const parts = [html.name, `${base}.js`, `${base}.wasm`].filter((name) => bytesOf.has(name));
+    const total = parts.reduce((sum, name) => sum + bytesOf.get(name), 0);
+    console.log(`page ${html.name}: ${total} bytes (${(total / 1048576).toFixed(3)} MiB; target <= 1 MB): ` +
+      parts.map((name) => `${name} ${bytesOf.get(name)}`).join(', '));
+  }
 
   const { server, url } = await startServer();
   const results = [];

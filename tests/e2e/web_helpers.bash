@@ -82,8 +82,8 @@ drive() {
   esac
 }
 
-open_page() {
-  start_server
+open_page() {  # [URL]: the served index.html unless given
+  if [ -n "${1:-}" ]; then url=$1; else start_server; fi
   drive open "$url"
   drive wait-frame 10000
   first_frame_ms=$reply
