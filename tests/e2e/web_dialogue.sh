@@ -44,6 +44,8 @@ type_text 9
 press Tab
 steps+=(enter text:9 key:9,15)
 expect_canvas "Tab reached the program" "${steps[@]}"
+drive eval "document.activeElement ? document.activeElement.tagName : ''"
+[ "$reply" = '"CANVAS"' ] || fail "Tab moved the focus off the canvas (to $reply)"
 press Escape
 type_text 90
 press Enter
