@@ -1,12 +1,15 @@
 // The program thread's drawing rate at U with a front end attached, against
 // the same loop headless. `frontend_rate` alone measures headless and then
 // runs itself in a pseudo-terminal (so the terminal front end is chosen);
-// `frontend_rate --attached` under a graphical display measures the window.
+// `frontend_rate --attached` under a graphical display measures the window;
+// `frontend_rate --headless RATIO PHASE PERIOD` prints the headless rate of
+// that figure alone (the web page's measurement compares with it).
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,8 +26,8 @@ double attachedRate = 0;
 
 // Segments per second over the measuring time, checking the clock only now
 // and then so that the check costs next to nothing.
-double drawForAWhile() {
-  bench::prepareFigure(3.7f, 0.0f, 10);
+double drawForAWhile(float ratio = 3.7f, float phase = 0.0f, std::int16_t period = 10) {
+  bench::prepareFigure(ratio, phase, period);
   using Clock = std::chrono::steady_clock;
   long segments = 0;
   Clock::time_point start{};
@@ -82,6 +85,12 @@ double runInPseudoTerminal(const char* self) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 5 && std::strcmp(argv[1], "--headless") == 0) {
+    double rate = drawForAWhile(std::strtof(argv[2], nullptr), std::strtof(argv[3], nullptr),
+                                static_cast<std::int16_t>(std::atoi(argv[4])));
+    std::printf("headless: %.0f segments/s\n", rate);
+    return 0;
+  }
   if (argc >= 2 && std::strcmp(argv[1], "--attached") == 0) {
     if (argc >= 3) resultDescriptor = std::atoi(argv[2]);
     int status = platform::runWithFrontEnd(&attachedProgram);

@@ -1,22 +1,32 @@
-# The WebAssembly build (emcmake): the program's libraries, their unit tests
-# run under node, and later the page. Included by the top CMakeLists.txt,
-# which stops there.
+# The WebAssembly build (emcmake): the program's libraries with either
+# their unit tests run under node, or the web page (LISSAJOUS_WEB_PAGE).
+# Included by the top CMakeLists.txt, which stops there.
+option(LISSAJOUS_WEB_PAGE "Build the web page instead of the unit suites" OFF)
+set(LISSAJOUS_WEB_OUTPUT ${CMAKE_BINARY_DIR} CACHE PATH "Where the page's files go")
 
 # Exceptions carry the error stop; without them a throw aborts.
 add_compile_options(-fexceptions)
-add_link_options(-fexceptions -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sNODERAWFS=1 -sWASM_ASYNC_COMPILATION=0)
+add_link_options(-fexceptions)
 # What this libc++ lacks of C++20 and the sources use.
 add_compile_options(-include ${CMAKE_SOURCE_DIR}/src/platform/web/cxx_compat.h)
 
-# The tests run threads of their own.
-add_compile_options(-pthread)
-add_link_options(-pthread -sPTHREAD_POOL_SIZE=8)
-set(THREADS_PREFER_PTHREAD_FLAG ON)
+if(LISSAJOUS_WEB_PAGE)
+  # -O2: as fast here as -O3 and a little smaller; -Os draws slower.
+  string(REPLACE "-O3" "-O2" CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE}")
+else()
+  add_link_options(-sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sNODERAWFS=1 -sWASM_ASYNC_COMPILATION=0)
+  # The tests run threads of their own; the page has one thread.
+  add_compile_options(-pthread)
+  add_link_options(-pthread -sPTHREAD_POOL_SIZE=8)
+  set(THREADS_PREFER_PTHREAD_FLAG ON)
+endif()
+# (Here it adds no flags of its own: the libraries name it.)
 find_package(Threads REQUIRED)
 
 # The font converter runs under node at build time, through the emulator.
 add_executable(font_converter tools/font_converter.cpp)
 target_link_libraries(font_converter PRIVATE pc_charset)
+target_link_options(font_converter PRIVATE -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sWASM_ASYNC_COMPILATION=0)
 
 add_subdirectory(src/runtime)
 target_sources(runtime PRIVATE src/platform/web/missing_posix.cpp)
@@ -42,6 +52,46 @@ if(LISSAJOUS_BENCHMARKS)
   target_link_libraries(drawing_rate PRIVATE bench_support)
 endif()
 
+add_subdirectory(src/platform/keys)
+add_subdirectory(src/platform/web)
+
+if(LISSAJOUS_WEB_PAGE)
+  add_subdirectory(src/cli)
+  set(page_sources ${CMAKE_SOURCE_DIR}/src/platform/web)
+  set(page_link_options
+    # The program keeps the page's only thread and lends it back in its waits.
+    -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 "-sASYNCIFY_IMPORTS=['page_wait']"
+    -sENVIRONMENT=web -sEXPORTED_RUNTIME_METHODS=['ccall'] -sINITIAL_MEMORY=16777216
+    --pre-js ${page_sources}/page.js)
+
+  # The page to serve: index.html loads index.js, which loads index.wasm.
+  add_executable(lissajous_page src/main.cpp)
+  target_link_libraries(lissajous_page PRIVATE cli platform figure graphics runtime)
+  set_target_properties(lissajous_page PROPERTIES OUTPUT_NAME index SUFFIX .js
+                        RUNTIME_OUTPUT_DIRECTORY ${LISSAJOUS_WEB_OUTPUT}
+                        LINK_DEPENDS ${page_sources}/page.js)
+  target_link_options(lissajous_page PRIVATE ${page_link_options})
+  configure_file(${page_sources}/index.html ${LISSAJOUS_WEB_OUTPUT}/index.html COPYONLY)
+
+  # The same page as one file, the program inside it, for opening from a
+  # folder (browsers load no .wasm beside a page opened as a file).
+  add_executable(lissajous_page_one_file src/main.cpp)
+  target_link_libraries(lissajous_page_one_file PRIVATE cli platform figure graphics runtime)
+  set_target_properties(lissajous_page_one_file PROPERTIES OUTPUT_NAME lissajous SUFFIX .js
+                        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/one_file
+                        LINK_DEPENDS ${page_sources}/page.js)
+  target_link_options(lissajous_page_one_file PRIVATE ${page_link_options} -sSINGLE_FILE=1)
+  add_custom_command(OUTPUT ${LISSAJOUS_WEB_OUTPUT}/lissajous.html
+                     COMMAND ${CMAKE_COMMAND} -DPAGE=${page_sources}/index.html
+                             -DSCRIPT=$<TARGET_FILE:lissajous_page_one_file>
+                             -DOUTPUT=${LISSAJOUS_WEB_OUTPUT}/lissajous.html -P ${CMAKE_SOURCE_DIR}/cmake/WebOneFile.cmake
+                     DEPENDS lissajous_page_one_file ${page_sources}/index.html ${CMAKE_SOURCE_DIR}/cmake/WebOneFile.cmake
+                     COMMENT "Putting the page into one file"
+                     VERBATIM)
+  add_custom_target(lissajous_page_html ALL DEPENDS ${LISSAJOUS_WEB_OUTPUT}/lissajous.html)
+  return()
+endif()
+
 if(LISSAJOUS_TESTS)
   enable_testing()
   set(GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "The GoogleTest sources (Debian's googletest)")
@@ -62,4 +112,8 @@ if(LISSAJOUS_TESTS)
   add_executable(window_picture_tests tests/platform/window_picture_test.cpp)
   target_link_libraries(window_picture_tests PRIVATE test_support window_picture GTest::gtest_main)
   gtest_discover_tests(window_picture_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+  file(GLOB web_test_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/platform/web_*_test.cpp)
+  add_executable(web_tests ${web_test_sources})
+  target_link_libraries(web_tests PRIVATE test_support platform_web_model GTest::gtest_main)
+  gtest_discover_tests(web_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
 endif()

@@ -23,7 +23,13 @@ TimeOfDay systemTimeOfDay() {
   // than the hundredths shown, and costs a third of the fine one: the
   // drawing reads the clock twice per vertical cycle.
   timespec now{};
-  clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  // A system without it (WebAssembly's) has the fine one; asking again
+  // each time would double the cost.
+  thread_local bool coarse = true;
+  if (!coarse || clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0) {
+    coarse = false;
+    clock_gettime(CLOCK_REALTIME, &now);
+  }
   // The local time is worked out once per second, for the same reason.
   thread_local bool converted = false;
   thread_local std::time_t convertedSecond = 0;

@@ -20,6 +20,10 @@ void sleepTo(std::int64_t until) {
     testSleepTo(until);
     return;
   }
+  if (auto yield = detail::sharedThreadYield) {
+    yield(until);
+    return;
+  }
   timespec at{static_cast<std::time_t>(until / 1'000'000'000), static_cast<long>(until % 1'000'000'000)};
   // An absolute deadline: a signal that cuts the sleep short loses nothing.
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {

@@ -9,10 +9,14 @@ namespace runtime {
 KeyboardService theKeyboard;
 
 bool KeyboardService::noteEmpty() {
+  testsToYield_ = os::emptyTestsPerYield;
   os::honourEndRequest();
   if (idle_) idle_();
+  if (auto yield = os::detail::sharedThreadYield) yield(os::yieldIfDue);
   return count_.load(std::memory_order_acquire) > 0;
 }
+
+void KeyboardService::noteSlowPolls() { slowPolls_ = idle_ || os::detail::sharedThreadYield; }
 
 std::optional<KeyCode> KeyboardService::peekKey() {
   if (!hasKey()) return std::nullopt;
@@ -30,6 +34,10 @@ bool KeyboardService::awaitKey() {
     os::beforeWait();
     // A test's handler stands for the world outside: ask it again.
     if (idle_) continue;
+    if (auto yield = os::detail::sharedThreadYield) {
+      yield(os::untilKeyArrives);
+      continue;
+    }
     std::unique_lock lock(mutex_);
     arrived_.wait(lock, [this] {
       return count_.load(std::memory_order_relaxed) > 0 || os::detail::endRequested.load(std::memory_order_acquire);
@@ -101,12 +109,29 @@ void KeyboardService::wake() {
   arrived_.notify_all();
 }
 
-void setKeyboardIdleHandler(std::function<void()> handler) { theKeyboard.idle_ = std::move(handler); }
+void setKeyboardIdleHandler(std::function<void()> handler) {
+  theKeyboard.idle_ = std::move(handler);
+  theKeyboard.noteSlowPolls();
+}
 
 void resetKeyboard() {
   theKeyboard.flush();
   theKeyboard.setReading(false);
   theKeyboard.idle_ = nullptr;
+  theKeyboard.noteSlowPolls();
 }
+
+namespace os {
+
+namespace detail {
+void (*sharedThreadYield)(std::int64_t) = nullptr;
+}  // namespace detail
+
+void setSharedThreadYield(void (*yield)(std::int64_t until)) {
+  detail::sharedThreadYield = yield;
+  theKeyboard.noteSlowPolls();
+}
+
+}  // namespace os
 
 }  // namespace runtime

@@ -20,9 +20,13 @@ struct KeyCode {
   friend bool operator==(const KeyCode&, const KeyCode&) = default;
 };
 
-namespace os::detail {
+namespace os {
+void setSharedThreadYield(void (*yield)(std::int64_t until));
+namespace detail {
 extern std::atomic<bool> endRequested;  // see os::requestProgramEnd
-}  // namespace os::detail
+extern void (*sharedThreadYield)(std::int64_t until);  // see os::setSharedThreadYield
+}  // namespace detail
+}  // namespace os
 
 // The type-ahead buffer. Front ends push from their own thread; the program
 // thread tests, reads and flushes.
@@ -41,17 +45,20 @@ class KeyboardService {
   bool hasKey() {  // test without removing; never waits
     if (count_.load(std::memory_order_acquire) > 0) return true;
     // Inline to here: the drawing tests after every segment and, without an
-    // idle handler or an end request, has nothing more to do.
-    if (!idle_ && !os::detail::endRequested.load(std::memory_order_acquire)) return false;
+    // idle handler, a shared thread or an end request, has nothing more to do.
+    if (!slowPolls_ && !os::detail::endRequested.load(std::memory_order_acquire)) return false;
+    // A shared thread is lent only every so many empty tests: most of them
+    // cost no call.
+    if (--testsToYield_ > 0 && !idle_ && !os::detail::endRequested.load(std::memory_order_acquire)) return false;
     return noteEmpty();
   }
-  // hasKey's plain "no": no key waiting, no idle handler to run and no end
-  // requested, tested without a branch between them. False sends a poller
-  // to hasKey.
+  // hasKey's plain "no": no key waiting, nothing to run on an empty test
+  // and no end requested, tested without a branch between them. False sends
+  // a poller to hasKey.
   bool surelyEmpty() const {
     const bool noKey = count_.load(std::memory_order_acquire) <= 0;
     const bool noEnd = !os::detail::endRequested.load(std::memory_order_acquire);
-    return noKey & noEnd & !idle_;
+    return noKey & noEnd & !slowPolls_;
   }
   std::optional<KeyCode> peekKey();
   // Sleeps until a key is waiting; an end request ends the run instead (or,
@@ -72,6 +79,8 @@ class KeyboardService {
  private:
   friend void setKeyboardIdleHandler(std::function<void()> handler);
   friend void resetKeyboard();
+  friend void os::setSharedThreadYield(void (*yield)(std::int64_t until));
+  void noteSlowPolls();
   bool noteEmpty();  // runs the idle handler; true when a key arrived
   bool awaitKey();   // false: the run is ending and no key will come
   std::mutex mutex_;
@@ -85,6 +94,10 @@ class KeyboardService {
   int heldCount_ = 0;
   bool reading_ = false;
   std::function<void()> idle_;  // see setKeyboardIdleHandler (test_hooks.h)
+  // An idle handler or a shared thread: empty tests go to noteEmpty (for
+  // the shared thread, every emptyTestsPerYield-th).
+  bool slowPolls_ = false;
+  int testsToYield_ = 1;
 };
 
 // A plain global, so that the key poll after every segment costs no

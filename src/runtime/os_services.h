@@ -58,6 +58,20 @@ void setBreakChecking(bool on);
 void setBeforeWait(void (*hook)());
 void beforeWait();
 
+// A front end that runs on the program's own thread (a page with one
+// thread) has no other time to show the picture and take keys: the program
+// lends it the thread through this hook. It is called in place of every
+// blocking wait: with the deadline of a sleep on the steady clock
+// (delay.h), or untilKeyArrives while a key is awaited; it may return
+// early, and the wait then looks again. While the program computes, every
+// emptyTestsPerYield-th empty key test calls it with yieldIfDue (as does
+// each round of a key wait): the front end gives the thread away when it is
+// time. Null (the default) is the blocking waits.
+inline constexpr std::int64_t yieldIfDue = 0;
+inline constexpr int emptyTestsPerYield = 256;
+inline constexpr std::int64_t untilKeyArrives = INT64_MAX;
+// (declared in keyboard.h: void setSharedThreadYield(void (*)(std::int64_t));)
+
 // A front end asks the program to end as the E key does (window closed,
 // terminal hung up); the program thread acts on it at its next key test,
 // and at once when it is waiting for a key or for input.

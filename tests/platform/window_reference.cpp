@@ -6,6 +6,13 @@
 //   window_reference compare SHOT.ppm [--save EXPECTED.ppm] STEP...
 //   window_reference colours SHOT.ppm
 //   window_reference terminal SHOT.ppm --cells COLUMNSxROWS --cell WIDTHxHEIGHT [--save EXPECTED.ppm] STEP...
+//   window_reference canvas SHOT.ppm [--save EXPECTED.ppm] STEP...
+//
+// `canvas` compares the web page's canvas: at the picture's own size
+// (640x400 text, 320x200 graphics) pixel for pixel; at any other size (a
+// screenshot of the canvas as the page shows it) as nearest-neighbour
+// scaling, where each shown pixel must have the colour of one of the
+// picture's pixels that it covers: sharp, in place, no blending.
 //
 // `terminal` compares the image that the terminal front end shows in a
 // terminal of that many cells of that size (the screenshot of its whole
@@ -149,6 +156,28 @@ bool runSteps(const std::vector<std::string>& steps) {
   return true;
 }
 
+// The moments a front end may have caught: the blink phases of the text
+// mode; in the drawing, the figure in whichever of its colours is current.
+void candidateMoments(const graphics::DisplaySnapshot& snapshot,
+                      std::vector<std::unique_ptr<graphics::DisplaySnapshot>>& candidates,
+                      std::vector<platform::window::BlinkPhase>& phases) {
+  if (snapshot.biosMode == graphics::biosGraphics256) {
+    for (int colour = 16; colour <= 33; ++colour) {
+      auto variant = std::make_unique<graphics::DisplaySnapshot>(snapshot);
+      for (auto& p : variant->pixels)
+        if (p >= 16 && p <= 33) p = static_cast<std::uint8_t>(colour);
+      candidates.push_back(std::move(variant));
+      phases.push_back({});
+    }
+  } else {
+    for (bool cursor : {true, false})
+      for (bool text : {true, false}) {
+        candidates.push_back(std::make_unique<graphics::DisplaySnapshot>(snapshot));
+        phases.push_back({cursor, text});
+      }
+  }
+}
+
 // The whole window: black round the letterboxed picture.
 Image windowImage(const platform::window::Picture& picture, int width, int height) {
   Image image;
@@ -186,25 +215,9 @@ int compare(const std::string& shotPath, const std::string& savePath, const std:
   auto snapshot = std::make_unique<graphics::DisplaySnapshot>();
   graphics::display().snapshot(*snapshot);
 
-  // The moments the window may have caught: the blink phases of the text
-  // mode; in the drawing, the figure in whichever of its colours is current.
   std::vector<std::unique_ptr<graphics::DisplaySnapshot>> candidates;
   std::vector<platform::window::BlinkPhase> phases;
-  if (snapshot->biosMode == graphics::biosGraphics256) {
-    for (int colour = 16; colour <= 33; ++colour) {
-      auto variant = std::make_unique<graphics::DisplaySnapshot>(*snapshot);
-      for (auto& p : variant->pixels)
-        if (p >= 16 && p <= 33) p = static_cast<std::uint8_t>(colour);
-      candidates.push_back(std::move(variant));
-      phases.push_back({});
-    }
-  } else {
-    for (bool cursor : {true, false})
-      for (bool text : {true, false}) {
-        candidates.push_back(std::make_unique<graphics::DisplaySnapshot>(*snapshot));
-        phases.push_back({cursor, text});
-      }
-  }
+  candidateMoments(*snapshot, candidates, phases);
 
   long best = -1;
   Image bestImage;
@@ -230,6 +243,103 @@ int compare(const std::string& shotPath, const std::string& savePath, const std:
   }
   std::cout << "window_reference: " << best << " of " << shot.pixels.size() << " pixels differ, first at (" << bestX
             << ", " << bestY << ")\n";
+  return 1;
+}
+
+Image pictureImage(const platform::window::Picture& picture) {
+  Image image;
+  image.width = picture.width;
+  image.height = picture.height;
+  for (std::uint8_t index : picture.indices) image.pixels.push_back(picture.colours[index]);
+  return image;
+}
+
+// Shown pixels whose colour is that of none of the picture's pixels under
+// them. At the picture's own size that is a plain comparison.
+long countScaledDifferences(const Image& picture, const Image& shot, int& firstX, int& firstY) {
+  long count = 0;
+  firstX = firstY = -1;
+  for (int y = 0; y < shot.height; ++y) {
+    const int top = static_cast<int>(static_cast<long>(y) * picture.height / shot.height);
+    const int bottom = static_cast<int>((static_cast<long>(y + 1) * picture.height - 1) / shot.height);
+    for (int x = 0; x < shot.width; ++x) {
+      const int left = static_cast<int>(static_cast<long>(x) * picture.width / shot.width);
+      const int right = static_cast<int>((static_cast<long>(x + 1) * picture.width - 1) / shot.width);
+      const Argb got = shot.pixels[static_cast<std::size_t>(y) * shot.width + x] & 0xFFFFFF;
+      bool found = false;
+      for (int sy = top; sy <= bottom && !found; ++sy)
+        for (int sx = left; sx <= right && !found; ++sx)
+          found = (picture.pixels[static_cast<std::size_t>(sy) * picture.width + sx] & 0xFFFFFF) == got;
+      if (found) continue;
+      if (count++ == 0) {
+        firstX = x;
+        firstY = y;
+      }
+    }
+  }
+  return count;
+}
+
+// The picture scaled by its pixel centres, to look at beside a screenshot.
+Image nearestScaled(const Image& picture, int width, int height) {
+  Image image;
+  image.width = width;
+  image.height = height;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      int sx = static_cast<int>((2L * x + 1) * picture.width / (2L * width));
+      int sy = static_cast<int>((2L * y + 1) * picture.height / (2L * height));
+      image.pixels.push_back(picture.pixels[static_cast<std::size_t>(sy) * picture.width + sx]);
+    }
+  return image;
+}
+
+int compareCanvas(const std::string& shotPath, const std::string& savePath, const std::vector<std::string>& steps) {
+  Image shot;
+  if (!readPpm(shotPath, shot)) {
+    std::cerr << "window_reference: cannot read " << shotPath << '\n';
+    return 2;
+  }
+  if (!runSteps(steps)) return 2;
+  auto snapshot = std::make_unique<graphics::DisplaySnapshot>();
+  graphics::display().snapshot(*snapshot);
+  std::vector<std::unique_ptr<graphics::DisplaySnapshot>> candidates;
+  std::vector<platform::window::BlinkPhase> phases;
+  candidateMoments(*snapshot, candidates, phases);
+
+  long best = -1;
+  int bestX = -1, bestY = -1;
+  Image bestImage;
+  platform::window::Picture picture;
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    platform::window::renderPicture(*candidates[i], phases[i], picture);
+    Image expected = pictureImage(picture);
+    // A screenshot smaller than the picture would drop rows or columns.
+    if (shot.width < expected.width || shot.height < expected.height) {
+      std::cout << "window_reference: the canvas (" << shot.width << 'x' << shot.height
+                << ") is smaller than the picture (" << expected.width << 'x' << expected.height << ")\n";
+      return 1;
+    }
+    int x, y;
+    long differences = countScaledDifferences(expected, shot, x, y);
+    if (best < 0 || differences < best) {
+      best = differences;
+      bestImage = std::move(expected);
+      bestX = x;
+      bestY = y;
+    }
+  }
+  const bool ownSize = shot.width == bestImage.width && shot.height == bestImage.height;
+  if (!savePath.empty()) writePpm(savePath, ownSize ? bestImage : nearestScaled(bestImage, shot.width, shot.height));
+  std::string how = ownSize ? "" : " as " + std::to_string(bestImage.width) + "x" + std::to_string(bestImage.height) +
+                                       " scaled";
+  if (best == 0) {
+    std::cout << "window_reference: all " << shot.pixels.size() << " pixels match (" << shot.width << 'x'
+              << shot.height << how << ")\n";
+    return 0;
+  }
+  std::cout << "window_reference: " << best << " of " << shot.pixels.size() << " pixels differ (" << shot.width << 'x'
+            << shot.height << how << "), first at (" << bestX << ", " << bestY << ")\n";
   return 1;
 }
 
@@ -348,6 +458,15 @@ int main(int argc, char** argv) {
     }
     return compare(args[1], save, std::vector<std::string>(args.begin() + static_cast<long>(next), args.end()));
   }
+  if (args.size() >= 2 && args[0] == "canvas") {
+    std::string save;
+    std::size_t next = 2;
+    if (args.size() >= 4 && args[2] == "--save") {
+      save = args[3];
+      next = 4;
+    }
+    return compareCanvas(args[1], save, std::vector<std::string>(args.begin() + static_cast<long>(next), args.end()));
+  }
   if (args.size() >= 6 && args[0] == "terminal" && args[2] == "--cells" && args[4] == "--cell") {
     int columns = 0, rows = 0, cellWidth = 0, cellHeight = 0;
     if (std::sscanf(args[3].c_str(), "%dx%d", &columns, &rows) != 2 ||
@@ -366,6 +485,7 @@ int main(int argc, char** argv) {
   }
   std::cerr << "usage: window_reference compare SHOT.ppm [--save EXPECTED.ppm] STEP...\n"
                "       window_reference colours SHOT.ppm\n"
-               "       window_reference terminal SHOT.ppm --cells CxR --cell WxH [--save EXPECTED.ppm] STEP...\n";
+               "       window_reference terminal SHOT.ppm --cells CxR --cell WxH [--save EXPECTED.ppm] STEP...\n"
+               "       window_reference canvas SHOT.ppm [--save EXPECTED.ppm] STEP...\n";
   return 2;
 }

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <thread>
 
+#include "runtime/clock.h"
 #include "runtime/numbers.h"
 #include "runtime/os_services.h"
 #include "runtime/program_end.h"
@@ -324,6 +326,24 @@ TEST_F(Numbers, SecondsSinceMidnightReadsTheSystemClock) {
   runtime::Single before = runtime::secondsSinceMidnight();
   advanceClock(6);
   EXPECT_LT(runtime::secondsSinceMidnight() - before, 0);
+}
+
+// The real clock moves on (where the coarse clock is missing too): the
+// speed control measures its cycles with it.
+TEST(SystemClock, MovesOnBetweenTwoReadings) {
+  auto hundredths = [](runtime::TimeOfDay t) {
+    return ((t.hours * 60L + t.minutes) * 60 + t.seconds) * 100 + t.hundredths;
+  };
+  const long before = hundredths(runtime::os::systemTimeOfDay());
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  const long after = hundredths(runtime::os::systemTimeOfDay());
+  if (after >= before) {
+    EXPECT_GE(after - before, 3);
+  } else {
+    // Across midnight the reading starts again from 0.
+    EXPECT_GE(before, 24L * 360000 - 100);
+    EXPECT_LT(after, 100);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/keys/key_rules.h"
 #include "runtime/keyboard.h"
 
 // SDL's event types, declared only: code that includes this header need
@@ -22,8 +23,8 @@ std::uint8_t pcScanCode(int scancode);
 
 class KeyTranslator {
  public:
-  static constexpr std::uint32_t repeatDelayMs = 500;
-  static constexpr std::uint32_t repeatIntervalMs = 92;  // 10.9 a second
+  static constexpr std::uint32_t repeatDelayMs = keys::Typematic::delayMs;
+  static constexpr std::uint32_t repeatIntervalMs = keys::Typematic::intervalMs;
 
   enum class Request { None, ToggleFullScreen };
 
@@ -57,14 +58,8 @@ class KeyTranslator {
   bool altPending_ = false;
   runtime::KeyCode pendingAltCode_{};
   char32_t pendingPlain_ = 0;
-  // Alt held with keypad digits: the decimal character code.
-  int altDigits_ = 0;
-  int altValue_ = 0;
-  // Typematic repeat.
-  bool held_ = false;
-  int heldScancode_ = 0;
-  runtime::KeyCode heldCode_{};
-  std::uint32_t nextRepeatMs_ = 0;
+  keys::AltDigits altDigits_;
+  keys::Typematic typematic_;
 };
 
 }  // namespace platform::window

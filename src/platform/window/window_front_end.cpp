@@ -20,6 +20,7 @@
 
 #include "graphics/display_adapter.h"
 #include "platform/end_signals.h"
+#include "platform/program_title.h"
 #include "platform/window/key_translator.h"
 #include "platform/window/picture.h"
 #include "runtime/keyboard.h"
@@ -41,7 +42,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr const char* windowTitle = "Lissajous Figures";
+constexpr const char* windowTitle = programTitle;
 
 // The first signal that ends the run; once the window has gone the process
 // ends by it.

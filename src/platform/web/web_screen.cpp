@@ -1,0 +1,51 @@
+#include "web_screen.h"
+
+namespace platform::web {
+
+WebScreen::WebScreen()
+    : snapshot_(std::make_unique<graphics::DisplaySnapshot>()), shown_(std::make_unique<graphics::DisplaySnapshot>()) {}
+
+bool WebScreen::textMode() const { return graphics::display().biosMode() != graphics::biosGraphics256; }
+
+bool WebScreen::changedSince(std::int64_t ms) const {
+  if (!anyShown_) return true;
+  if (graphics::display().version() != shown_->version) return true;
+  return textMode() && window::blinkPhaseAt(ms) != shownPhase_;
+}
+
+bool WebScreen::update(std::int64_t ms) {
+  auto& display = graphics::display();
+  display.snapshot(*snapshot_);
+  const window::BlinkPhase phase = window::blinkPhaseAt(ms);
+  const bool changed =
+      window::updatePicture(*snapshot_, phase, anyShown_ ? shown_.get() : nullptr, shownPhase_, picture_, changedRows_);
+  std::swap(snapshot_, shown_);
+  shownPhase_ = phase;
+  anyShown_ = true;
+  firstRow_ = rowCount_ = 0;
+  if (!changed) return false;
+
+  const auto size = static_cast<std::size_t>(picture_.width) * static_cast<std::size_t>(picture_.height) * 4;
+  if (rgba_.size() != size) rgba_.assign(size, 0);
+  int first = -1, last = -1;
+  for (int y = 0; y < picture_.height; ++y) {
+    if (!changedRows_[static_cast<std::size_t>(y)]) continue;
+    if (first < 0) first = y;
+    last = y;
+    const std::uint8_t* in = &picture_.indices[static_cast<std::size_t>(y) * picture_.width];
+    std::uint8_t* out = &rgba_[static_cast<std::size_t>(y) * picture_.width * 4];
+    for (int x = 0; x < picture_.width; ++x, out += 4) {
+      const window::Argb colour = picture_.colours[in[x]];
+      out[0] = static_cast<std::uint8_t>(colour >> 16);
+      out[1] = static_cast<std::uint8_t>(colour >> 8);
+      out[2] = static_cast<std::uint8_t>(colour);
+      out[3] = 255;
+    }
+  }
+  if (first < 0) return false;
+  firstRow_ = first;
+  rowCount_ = last - first + 1;
+  return true;
+}
+
+}  // namespace platform::web

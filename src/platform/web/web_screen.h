@@ -1,0 +1,45 @@
+// What the page's canvas shows: the display model rendered as the window
+// renders it (platform/window/picture.h), turned into the canvas's RGBA
+// bytes, and only the rows that changed since the last frame.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "graphics/display_adapter.h"
+#include "platform/window/picture.h"
+
+namespace platform::web {
+
+class WebScreen {
+ public:
+  WebScreen();
+
+  // Whether a frame would show something new at `ms` (milliseconds since
+  // the page started): the model changed, or the text blinked. Cheap.
+  bool changedSince(std::int64_t ms) const;
+  // Takes the model's picture at `ms`; false when no row changed. The rows
+  // first..first+count-1 of rgba() are then new; the picture's size may
+  // have changed (text 640x400, the 320x200 picture).
+  bool update(std::int64_t ms);
+
+  int width() const { return picture_.width; }
+  int height() const { return picture_.height; }
+  // width() * height() pixels, each R, G, B, 255 in memory order.
+  const std::uint8_t* rgba() const { return rgba_.data(); }
+  int firstChangedRow() const { return firstRow_; }
+  int changedRowCount() const { return rowCount_; }
+  bool textMode() const;
+
+ private:
+  std::unique_ptr<graphics::DisplaySnapshot> snapshot_, shown_;
+  bool anyShown_ = false;
+  window::BlinkPhase shownPhase_{};
+  window::Picture picture_;
+  std::vector<std::uint8_t> changedRows_;
+  std::vector<std::uint8_t> rgba_;
+  int firstRow_ = 0, rowCount_ = 0;
+};
+
+}  // namespace platform::web

@@ -1,0 +1,117 @@
+// The page's own side of its keys: which events the browser must not act
+// on, full screen, the typematic in place of the browser's repeat, and the
+// positions that KeyboardEvent.code names.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/web/web_keys.h"
+
+namespace {
+
+using platform::keys::Position;
+using platform::web::BrowserKey;
+using platform::web::BrowserKeyTranslator;
+using platform::web::positionOfCode;
+using runtime::KeyCode;
+using Result = BrowserKeyTranslator::Result;
+
+TEST(WebKeys, KnowsThePositionsThatCodesName) {
+  const struct {
+    const char* code;
+    Position position;
+  } cases[] = {
+      {"KeyA", Position::A},          {"KeyZ", Position::Z},          {"Digit1", Position::Digit1},
+      {"Digit0", Position::Digit0},   {"Numpad0", Position::Keypad0}, {"Numpad9", Position::Keypad9},
+      {"F1", Position::F1},           {"F12", Position::F12},         {"ArrowLeft", Position::Left},
+      {"Quote", Position::Apostrophe}, {"IntlBackslash", Position::NonUsBackslash},
+      {"AltRight", Position::RightAlt}, {"OSLeft", Position::LeftGui},
+      // Not the PC's, or not codes at all.
+      {"F13", Position::Unknown},     {"F0", Position::Unknown},      {"Key", Position::Unknown},
+      {"Keya", Position::Unknown},    {"KeyAB", Position::Unknown},   {"Digit10", Position::Unknown},
+      {"Lang1", Position::Unknown},   {"", Position::Unknown},
+  };
+  for (const auto& c : cases) EXPECT_EQ(positionOfCode(c.code), c.position) << c.code;
+}
+
+struct Outcome {
+  Result result;
+  std::vector<KeyCode> keys;
+};
+Outcome pressOnce(std::string code, std::string key, unsigned flags = 0) {
+  BrowserKeyTranslator translator;
+  Outcome outcome{};
+  outcome.result = translator.keyDown(BrowserKey{code, key, flags}, 0, outcome.keys);
+  return outcome;
+}
+
+// The browser would move the focus, go back a page, reload or scroll.
+TEST(WebKeys, KeepsTheBrowserFromTheProgramsKeysOnly) {
+  const struct {
+    const char* code;
+    const char* key;
+    unsigned flags;
+    Result result;
+  } cases[] = {
+      {"Backspace", "Backspace", 0, Result::Used},
+      {"Tab", "Tab", 0, Result::Used},
+      {"Tab", "Tab", BrowserKey::Repeat, Result::Used},  // held: no code, still not the browser's
+      {"F5", "F5", 0, Result::Used},
+      {"ArrowDown", "ArrowDown", 0, Result::Used},
+      {"Space", " ", 0, Result::Used},
+      {"KeyC", "c", BrowserKey::Control, Result::Used},
+      {"Enter", "Enter", BrowserKey::Alt, Result::FullScreen},
+      {"NumpadEnter", "Enter", BrowserKey::AltGraph, Result::FullScreen},
+      {"Enter", "Enter", BrowserKey::Alt | BrowserKey::Repeat, Result::Used},
+      {"ShiftLeft", "Shift", BrowserKey::Shift, Result::Ignored},
+      {"KeyA", "a", BrowserKey::Meta, Result::Ignored},
+      {"BracketLeft", "Dead", 0, Result::Ignored},
+      {"Lang1", "HangulMode", 0, Result::Ignored},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pressOnce(c.code, c.key, c.flags).result, c.result) << c.code << " " << c.key;
+  EXPECT_TRUE(pressOnce("Enter", "Enter", BrowserKey::Alt).keys.empty());
+}
+
+// Some systems report AltGr as Ctrl+Alt besides AltGraph: it is still AltGr.
+TEST(WebKeys, AltGraphWithControlAndAltIsAltGr) {
+  Outcome at = pressOnce("KeyQ", "@", BrowserKey::AltGraph | BrowserKey::Control | BrowserKey::Alt);
+  ASSERT_EQ(at.keys.size(), 1u);
+  EXPECT_EQ(at.keys[0], (KeyCode{64, 16}));
+}
+
+// Browsers repeat at the system's rate; the page repeats at the old
+// keyboard's, only the latest key and only while it is held.
+TEST(WebKeys, HeldKeyRepeatsAtTheOldRateNotTheBrowsers) {
+  BrowserKeyTranslator translator;
+  std::vector<KeyCode> keys;
+  translator.keyDown(BrowserKey{"KeyB", "b", 0}, 1000, keys);
+  for (std::uint32_t t = 1030; t < 1500; t += 30) translator.keyDown(BrowserKey{"KeyB", "b", BrowserKey::Repeat}, t, keys);
+  translator.repeat(1499, keys);
+  EXPECT_EQ(keys.size(), 1u);
+  EXPECT_EQ(translator.millisecondsToRepeat(1499), 1);
+  translator.repeat(1500, keys);
+  translator.repeat(1591, keys);
+  EXPECT_EQ(keys.size(), 2u);
+  translator.repeat(1592, keys);
+  EXPECT_EQ(keys, (std::vector<KeyCode>(3, KeyCode{98, 48})));
+
+  // A second key takes over; letting go of the first changes nothing.
+  translator.keyDown(BrowserKey{"ArrowLeft", "ArrowLeft", 0}, 1600, keys);
+  translator.keyUp(BrowserKey{"KeyB", "b", 0}, keys);
+  translator.repeat(2100, keys);
+  EXPECT_EQ(keys.back(), (KeyCode{0, 75}));
+  EXPECT_EQ(keys.size(), 5u);
+  translator.keyUp(BrowserKey{"ArrowLeft", "ArrowLeft", 0}, keys);
+  translator.repeat(5000, keys);
+  EXPECT_EQ(keys.size(), 5u);
+  EXPECT_EQ(translator.millisecondsToRepeat(5000), -1);
+
+  // Losing the focus lets go of everything.
+  translator.keyDown(BrowserKey{"ArrowDown", "ArrowDown", 0}, 6000, keys);
+  translator.reset();
+  translator.repeat(9000, keys);
+  EXPECT_EQ(keys.size(), 6u);
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+// The page's canvas bytes: the window's picture of the model, R G B A in
+// memory order, and after the first frame only the rows that changed.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "graphics/display_adapter.h"
+#include "platform/web/web_screen.h"
+#include "platform/window/picture.h"
+
+namespace {
+
+using platform::web::WebScreen;
+namespace window = platform::window;
+
+class WebScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    display().setMode(graphics::biosText80);
+    display().setCursorShape(graphics::hiddenCursor);
+  }
+  static graphics::DisplayAdapter& display() { return graphics::display(); }
+
+  // The bytes the canvas must hold: the window's own picture of the model.
+  void expectCanvasShowsTheModel(std::int64_t ms) {
+    auto snapshot = std::make_unique<graphics::DisplaySnapshot>();
+    display().snapshot(*snapshot);
+    window::Picture reference;
+    window::renderPicture(*snapshot, window::blinkPhaseAt(ms), reference);
+    ASSERT_EQ(screen.width(), reference.width);
+    ASSERT_EQ(screen.height(), reference.height);
+    for (int i = 0; i < reference.width * reference.height; ++i) {
+      const window::Argb colour = reference.colours[reference.indices[static_cast<std::size_t>(i)]];
+      const std::uint8_t expected[4] = {static_cast<std::uint8_t>(colour >> 16), static_cast<std::uint8_t>(colour >> 8),
+                                        static_cast<std::uint8_t>(colour), 255};
+      ASSERT_EQ(std::memcmp(screen.rgba() + 4 * i, expected, 4), 0)
+          << "pixel " << i % reference.width << "," << i / reference.width;
+    }
+  }
+
+  WebScreen screen;
+};
+
+TEST_F(WebScreenTest, TextFramesAreWholeFirstThenTheChangedCellRows) {
+  display().putCell(5, 10, 'A', 0x1F);
+  EXPECT_TRUE(screen.changedSince(0));
+  ASSERT_TRUE(screen.update(0));
+  EXPECT_EQ(screen.firstChangedRow(), 0);
+  EXPECT_EQ(screen.changedRowCount(), 400);
+  expectCanvasShowsTheModel(0);
+
+  EXPECT_FALSE(screen.changedSince(0));
+  EXPECT_FALSE(screen.update(0));
+
+  display().putCell(12, 0, 'B', 0x4E);
+  display().putCell(13, 79, 'C', 0x07);
+  EXPECT_TRUE(screen.changedSince(0));
+  ASSERT_TRUE(screen.update(0));
+  EXPECT_EQ(screen.firstChangedRow(), 12 * 16);
+  EXPECT_EQ(screen.changedRowCount(), 2 * 16);
+  expectCanvasShowsTheModel(0);
+}
+
+TEST_F(WebScreenTest, ThePictureModeIsItsOwnSizeAndUpdatesByPixelRows) {
+  display().setMode(graphics::biosGraphics256);
+  display().setPaletteRegister(16, graphics::Rgb6{63, 20, 0});
+  display().storePixel(320 * 50 + 3, 16);
+  display().markChanged();
+  ASSERT_TRUE(screen.update(0));
+  EXPECT_EQ(screen.width(), 320);
+  EXPECT_EQ(screen.height(), 200);
+  EXPECT_EQ(screen.changedRowCount(), 200);
+  expectCanvasShowsTheModel(0);
+
+  display().storePixel(320 * 120 + 319, 16);
+  display().markChanged();
+  ASSERT_TRUE(screen.update(0));
+  EXPECT_EQ(screen.firstChangedRow(), 120);
+  EXPECT_EQ(screen.changedRowCount(), 1);
+  expectCanvasShowsTheModel(0);
+
+  // Back to text: the canvas changes size and everything is new.
+  display().setMode(graphics::biosText80);
+  ASSERT_TRUE(screen.update(0));
+  EXPECT_EQ(screen.width(), 640);
+  EXPECT_EQ(screen.changedRowCount(), 400);
+  expectCanvasShowsTheModel(0);
+}
+
+// The cursor blinks by the clock alone: the page must draw a frame for it
+// without any change in the model, and only in the text mode.
+TEST_F(WebScreenTest, TheBlinkingCursorAsksForFramesInTextOnly) {
+  display().setCursorShape(graphics::underlineCursor);
+  display().setCursorPosition(3, 4);
+  ASSERT_TRUE(screen.update(0));
+  const std::int64_t blink = window::millisecondsToNextBlink(0);
+  EXPECT_FALSE(screen.changedSince(blink - 1));
+  EXPECT_TRUE(screen.changedSince(blink));
+  ASSERT_TRUE(screen.update(blink));
+  EXPECT_EQ(screen.firstChangedRow(), 3 * 16);
+  EXPECT_EQ(screen.changedRowCount(), 16);
+  expectCanvasShowsTheModel(blink);
+
+  display().setMode(graphics::biosGraphics256);
+  ASSERT_TRUE(screen.update(blink));
+  EXPECT_FALSE(screen.changedSince(5 * blink));
+}
+
+}  // namespace

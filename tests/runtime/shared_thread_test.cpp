@@ -1,0 +1,137 @@
+// A front end that shares the program's thread: the waits lend it the
+// thread instead of blocking, and the key tests now and then.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "console/line_input.h"
+#include "runtime/delay.h"
+#include "runtime/keyboard.h"
+#include "runtime/os_services.h"
+#include "runtime/test_hooks.h"
+
+namespace {
+
+using runtime::KeyCode;
+
+// The world outside, as the yield sees it: what it was called with, a
+// clock it moves, and a key it delivers on a given call.
+struct Outside {
+  std::vector<std::int64_t> calls;
+  std::int64_t now = 1'000'000'000;
+  std::int64_t stepPerCall = 0;  // 0: a sleep's yield reaches its deadline
+  std::size_t keyOnCall = 0;     // 1-based; 0: never
+  KeyCode key{'x', 45};
+};
+Outside outside;
+
+void recordingYield(std::int64_t until) {
+  outside.calls.push_back(until);
+  if (until != runtime::os::yieldIfDue && until != runtime::os::untilKeyArrives)
+    outside.now = outside.stepPerCall > 0 ? outside.now + outside.stepPerCall : until;
+  if (outside.calls.size() == outside.keyOnCall) runtime::keyboard().pushKey(outside.key);
+}
+
+class SharedThread : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    runtime::resetRunForTest();
+    outside = Outside{};
+    runtime::os::setSteadyClockForTest([] { return outside.now; }, nullptr);
+    runtime::os::setSharedThreadYield(&recordingYield);
+  }
+  void TearDown() override {
+    runtime::os::setSharedThreadYield(nullptr);
+    runtime::os::setSteadyClockForTest(nullptr, nullptr);
+    runtime::resetRunForTest();
+  }
+  static std::size_t count(std::int64_t until) {
+    std::size_t n = 0;
+    for (std::int64_t call : outside.calls) n += call == until;
+    return n;
+  }
+};
+
+// Without the yield these waits block the only thread for ever.
+TEST_F(SharedThread, TheKeyWaitLendsTheThreadUntilAKeyComes) {
+  outside.keyOnCall = 6;
+  EXPECT_EQ(runtime::keyboard().readKey(), outside.key);
+  ASSERT_EQ(outside.calls.size(), 6u);
+  // Each round tests the buffer (a due yield) and then waits in the yield.
+  EXPECT_EQ(count(runtime::os::untilKeyArrives), 3u);
+  EXPECT_EQ(count(runtime::os::yieldIfDue), 3u);
+
+  outside = Outside{};
+  outside.keyOnCall = 4;
+  console::waitForKey();
+  EXPECT_EQ(console::pollKey(), "x");
+}
+
+TEST_F(SharedThread, TheKeyWaitEndsTheRunOnAnEndRequestFromTheYield) {
+  outside.keyOnCall = 0;
+  // The front end's page is closing: it asks for the end from the yield.
+  runtime::os::setSharedThreadYield([](std::int64_t until) {
+    outside.calls.push_back(until);
+    if (until == runtime::os::untilKeyArrives) runtime::os::requestProgramEnd();
+  });
+  int status = runtime::runProgram([] { runtime::keyboard().waitForKey(); });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(count(runtime::os::untilKeyArrives), 1u);
+}
+
+TEST_F(SharedThread, ASleepLendsTheThreadInPiecesToItsDeadline) {
+  const std::int64_t start = outside.now, piece = runtime::os::sleepPieceNanoseconds;
+  runtime::os::sleepUntil(start + 2 * piece + 7);
+  EXPECT_EQ(outside.calls, (std::vector<std::int64_t>{start + piece, start + 2 * piece, start + 2 * piece + 7}));
+  EXPECT_EQ(outside.now, start + 2 * piece + 7);
+
+  // A yield that comes back early is asked again until the deadline.
+  outside.calls.clear();
+  outside.stepPerCall = 3'000'000;
+  const std::int64_t from = outside.now;
+  runtime::os::sleepUntil(from + 10'000'000);
+  EXPECT_EQ(outside.calls.size(), 4u);
+  for (std::int64_t call : outside.calls) EXPECT_EQ(call, from + 10'000'000);
+  EXPECT_GE(outside.now, from + 10'000'000);
+}
+
+// The drawing tests keys after every segment: with a yield, every so many
+// empty tests reach it, and a key that arrives in it is that test's answer.
+TEST_F(SharedThread, EmptyKeyTestsCallTheYieldNowAndThenAndSeeWhatItDelivered) {
+  constexpr int every = runtime::os::emptyTestsPerYield;
+  EXPECT_FALSE(runtime::keyboard().surelyEmpty());
+  outside.keyOnCall = 2;
+  std::string key;
+  std::vector<int> answered, calledAt;
+  for (int i = 0; i < 3 * every; ++i) {
+    const std::size_t before = outside.calls.size();
+    console::pollKey(key);
+    if (outside.calls.size() != before) calledAt.push_back(i);
+    if (!key.empty()) answered.push_back(i);
+  }
+  ASSERT_EQ(calledAt.size(), 3u);
+  EXPECT_LT(calledAt[0], every);
+  EXPECT_EQ(calledAt[1] - calledAt[0], every);
+  EXPECT_EQ(calledAt[2] - calledAt[1], every);
+  EXPECT_EQ(answered, (std::vector<int>{calledAt[1]}));
+  EXPECT_EQ(outside.calls, std::vector<std::int64_t>(3, runtime::os::yieldIfDue));
+
+  // Without it the plain test stays branch-free and calls nothing.
+  runtime::os::setSharedThreadYield(nullptr);
+  EXPECT_TRUE(runtime::keyboard().surelyEmpty());
+  for (int i = 0; i < 2 * every; ++i) console::pollKey(key);
+  EXPECT_EQ(outside.calls.size(), 3u);
+}
+
+// A test script's idle handler stands for the world at every empty test.
+TEST_F(SharedThread, AnIdleHandlerStillRunsAtEveryEmptyTest) {
+  int idle = 0;
+  runtime::setKeyboardIdleHandler([&idle] { ++idle; });
+  for (int i = 0; i < 10; ++i) runtime::keyboard().hasKey();
+  EXPECT_EQ(idle, 10);
+  EXPECT_EQ(outside.calls.size(), 10u);
+}
+
+}  // namespace
