@@ -83,10 +83,21 @@ PictureLayout pictureLayout(TerminalSize size, const CharacterSet& charset);
 CellGrid renderDisplay(const graphics::DisplaySnapshot& snapshot, TerminalSize size, ColorDepth depth,
                        const CharacterSet& charset = CharacterSet::utf8(), bool blocks = false);
 
+// renderDisplay for a snapshot that follows `previous`, where `grid` is
+// what renderDisplay made of `previous` with the same size and options:
+// only the rows whose pixels or text changed are rendered again. The
+// grid's rows that may have changed are flagged in `changedRows`.
+void updateDisplay(const graphics::DisplaySnapshot& snapshot, const graphics::DisplaySnapshot& previous,
+                   TerminalSize size, ColorDepth depth, const CharacterSet& charset, bool blocks, CellGrid& grid,
+                   std::vector<std::uint8_t>& changedRows);
+
 // The bytes that change the terminal from `shown` to `next`, inside the
 // synchronized-output bracket; empty when nothing changed. Without `shown`
 // (first frame, after a resize) the screen is cleared and drawn whole.
+// With `changedRows`, only the flagged rows are compared; the others must
+// be equal.
 std::string encodeFrame(const CellGrid* shown, const CellGrid& next,
-                        const CharacterSet& charset = CharacterSet::utf8());
+                        const CharacterSet& charset = CharacterSet::utf8(),
+                        const std::vector<std::uint8_t>* changedRows = nullptr);
 
 }  // namespace platform::terminal

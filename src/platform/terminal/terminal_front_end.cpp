@@ -159,7 +159,8 @@ class TerminalFrontEnd final : public FrontEnd {
         reader_(term, charset_),
         depth_(depth),
         override_(graphics),
-        snapshot_(std::make_unique<graphics::DisplaySnapshot>()) {}
+        snapshot_(std::make_unique<graphics::DisplaySnapshot>()),
+        shownSnapshot_(std::make_unique<graphics::DisplaySnapshot>()) {}
   // Ended by a signal: the process ends by it here, once the terminal is
   // back and the program's last words are on standard error.
   ~TerminalFrontEnd() override {
@@ -214,7 +215,10 @@ class TerminalFrontEnd final : public FrontEnd {
   int kittyId_ = 0;  // of the kitty image on the screen
   std::chrono::steady_clock::time_point lastImage_{};
   std::unique_ptr<graphics::DisplaySnapshot> snapshot_;
+  std::unique_ptr<graphics::DisplaySnapshot> shownSnapshot_;  // what shown_ was made from
   std::optional<CellGrid> shown_;
+  bool shownCells_ = false;  // shown_ is renderDisplay's, not the screen around an image
+  std::vector<std::uint8_t> changedRows_;
   std::uint32_t shownVersion_ = 0;
   std::uint32_t bells_ = 0;
   TerminalSize size_;
@@ -332,10 +336,22 @@ void TerminalFrontEnd::draw(std::chrono::steady_clock::time_point now) {
   // An image leaves the screen with everything else on it.
   if (imageOnScreen_ && (!layout.fits || layout != imageLayout_)) shown_.reset();
   const bool whole = !shown_;
-  CellGrid grid = layout.fits
-                      ? terminal::renderImageScreen(*snapshot_, size_, layout, depth_, charset_)
-                      : terminal::renderDisplay(*snapshot_, size_, depth_, charset_, override_ && override_->blocks);
-  std::string bytes = terminal::encodeFrame(shown_ ? &*shown_ : nullptr, grid, charset_);
+  const bool blocks = override_ && override_->blocks;
+  CellGrid grid;
+  std::string bytes;
+  if (layout.fits) {
+    grid = terminal::renderImageScreen(*snapshot_, size_, layout, depth_, charset_);
+    bytes = terminal::encodeFrame(shown_ ? &*shown_ : nullptr, grid, charset_);
+  } else if (shown_ && shownCells_) {
+    // Most frames change a few rows of the picture: only those are made again.
+    grid = *shown_;
+    terminal::updateDisplay(*snapshot_, *shownSnapshot_, size_, depth_, charset_, blocks, grid, changedRows_);
+    bytes = terminal::encodeFrame(&*shown_, grid, charset_, &changedRows_);
+  } else {
+    grid = terminal::renderDisplay(*snapshot_, size_, depth_, charset_, blocks);
+    bytes = terminal::encodeFrame(shown_ ? &*shown_ : nullptr, grid, charset_);
+  }
+  shownCells_ = !layout.fits;
   if (whole && graphics_ == GraphicsKind::Kitty) bytes.insert(0, terminal::kittyDeleteAll);
   if (whole) imageOnScreen_ = false;
   shown_ = std::move(grid);
@@ -375,6 +391,8 @@ void TerminalFrontEnd::draw(std::chrono::steady_clock::time_point now) {
     }
   }
   send(bytes);
+  // The next frame is compared with this one.
+  std::swap(snapshot_, shownSnapshot_);
 }
 
 // The cell rows of the image whose pixels differ from the image sent.
