@@ -218,25 +218,23 @@ TEST_P(IncrementalFrames, LeaveTheScreenOfAFullRedraw) {
   snapshot->cursorShape = graphics::hiddenCursor;
 
   const CharacterSet& charset = CharacterSet::utf8();
-  CellGrid shown = renderDisplay(*snapshot, c.size, c.depth, charset, c.blocks);
+  CellScreen screen;
   VirtualTerminal terminal(c.size.columns, c.size.rows);
-  terminal.feed(encodeFrame(nullptr, shown, charset));
-  auto previous = std::make_unique<DisplaySnapshot>();
-  std::vector<std::uint8_t> changedRows;
+  terminal.feed(screen.frame(*snapshot, c.size, c.depth, charset, c.blocks));
 
   for (int step = 1; step <= c.steps; ++step) {
-    *previous = *snapshot;
     int count = 1 + static_cast<int>(step % 4);
     for (int i = 0; i < count; ++i) changes.apply(*snapshot);
+    // Now and then the screen shows something else (an image's surroundings).
+    if (step % 50 == 0) terminal.feed(screen.show(CellGrid(c.size.columns, c.size.rows, c.depth), charset));
     CellGrid whole = renderDisplay(*snapshot, c.size, c.depth, charset, c.blocks);
-    CellGrid next = shown;
-    updateDisplay(*snapshot, *previous, c.size, c.depth, charset, c.blocks, next, changedRows);
+    std::string bytes = screen.frame(*snapshot, c.size, c.depth, charset, c.blocks);
+    const CellGrid& next = *screen.shown();
     ASSERT_EQ(firstDifferentRow(next, whole), -1) << "step " << step << ": a row left out of the update";
     ASSERT_EQ(next.cursor, whole.cursor) << "step " << step;
-    ASSERT_EQ(changedRows.size(), static_cast<std::size_t>(c.size.rows));
 
     terminal.resetCounts();
-    terminal.feed(encodeFrame(&shown, next, charset, &changedRows));
+    terminal.feed(bytes);
     VirtualTerminal redrawn(c.size.columns, c.size.rows);
     redrawn.feed(encodeFrame(nullptr, next, charset));
 
@@ -245,7 +243,6 @@ TEST_P(IncrementalFrames, LeaveTheScreenOfAFullRedraw) {
     ASSERT_TRUE(terminal.unknown().empty()) << "step " << step << ": " << terminal.unknown().front();
     ASSERT_EQ(terminal.printedOutsideBracket(), 0) << "step " << step;
     ASSERT_FALSE(terminal.bracketOpen()) << "step " << step;
-    shown = std::move(next);
   }
 }
 

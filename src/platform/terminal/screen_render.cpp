@@ -528,4 +528,38 @@ std::string encodeFrame(const CellGrid* shown, const CellGrid& next, const Chara
   return "\x1b[?2026h" + out + "\x1b[?2026l";
 }
 
+CellScreen::CellScreen() : previous_(std::make_unique<DisplaySnapshot>()) {}
+
+std::string CellScreen::frame(const DisplaySnapshot& snapshot, TerminalSize size, ColorDepth depth,
+                              const CharacterSet& charset, bool blocks) {
+  if (!shown_ || !fromSnapshot_) {
+    std::string bytes = show(renderDisplay(snapshot, size, depth, charset, blocks), charset);
+    *previous_ = snapshot;
+    fromSnapshot_ = true;
+    return bytes;
+  }
+  if (behind_ && next_.columns == shown_->columns && next_.rows == shown_->rows) {
+    for (int row = 0; row < shown_->rows; ++row)
+      if (changedRows_[static_cast<std::size_t>(row)])
+        std::copy_n(&shown_->at(row, 0), shown_->columns, &next_.at(row, 0));
+    next_.depth = shown_->depth;
+    next_.cursor = shown_->cursor;
+  } else {
+    next_ = *shown_;
+  }
+  updateDisplay(snapshot, *previous_, size, depth, charset, blocks, next_, changedRows_);
+  std::string bytes = encodeFrame(&*shown_, next_, charset, &changedRows_);
+  std::swap(*shown_, next_);
+  behind_ = true;
+  *previous_ = snapshot;
+  return bytes;
+}
+
+std::string CellScreen::show(CellGrid grid, const CharacterSet& charset) {
+  std::string bytes = encodeFrame(shown(), grid, charset);
+  shown_ = std::move(grid);
+  fromSnapshot_ = behind_ = false;
+  return bytes;
+}
+
 }  // namespace platform::terminal

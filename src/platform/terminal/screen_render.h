@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -99,5 +101,32 @@ void updateDisplay(const graphics::DisplaySnapshot& snapshot, const graphics::Di
 std::string encodeFrame(const CellGrid* shown, const CellGrid& next,
                         const CharacterSet& charset = CharacterSet::utf8(),
                         const std::vector<std::uint8_t>* changedRows = nullptr);
+
+// The terminal's cells from one frame to the next: what is on the screen,
+// and the snapshot it was made from, so that a frame renders and compares
+// only the rows that changed.
+class CellScreen {
+ public:
+  CellScreen();
+
+  // The bytes that show this snapshot.
+  std::string frame(const graphics::DisplaySnapshot& snapshot, TerminalSize size, ColorDepth depth,
+                    const CharacterSet& charset, bool blocks);
+  // The bytes that show a grid made some other way.
+  std::string show(CellGrid grid, const CharacterSet& charset);
+  // The screen is not known any more (cleared, resized): the next frame is drawn whole.
+  void reset() { shown_.reset(); }
+  const CellGrid* shown() const { return shown_ ? &*shown_ : nullptr; }
+
+ private:
+  std::optional<CellGrid> shown_;
+  bool fromSnapshot_ = false;  // shown_ is what renderDisplay made of previous_
+  std::unique_ptr<graphics::DisplaySnapshot> previous_;
+  std::vector<std::uint8_t> changedRows_;
+  // The grid shown before shown_, kept for its storage; when `behind_`, it
+  // differs from shown_ only in changedRows_.
+  CellGrid next_;
+  bool behind_ = false;
+};
 
 }  // namespace platform::terminal

@@ -159,8 +159,7 @@ class TerminalFrontEnd final : public FrontEnd {
         reader_(term, charset_),
         depth_(depth),
         override_(graphics),
-        snapshot_(std::make_unique<graphics::DisplaySnapshot>()),
-        shownSnapshot_(std::make_unique<graphics::DisplaySnapshot>()) {}
+        snapshot_(std::make_unique<graphics::DisplaySnapshot>()) {}
   // Ended by a signal: the process ends by it here, once the terminal is
   // back and the program's last words are on standard error.
   ~TerminalFrontEnd() override {
@@ -215,10 +214,7 @@ class TerminalFrontEnd final : public FrontEnd {
   int kittyId_ = 0;  // of the kitty image on the screen
   std::chrono::steady_clock::time_point lastImage_{};
   std::unique_ptr<graphics::DisplaySnapshot> snapshot_;
-  std::unique_ptr<graphics::DisplaySnapshot> shownSnapshot_;  // what shown_ was made from
-  std::optional<CellGrid> shown_;
-  bool shownCells_ = false;  // shown_ is renderDisplay's, not the screen around an image
-  std::vector<std::uint8_t> changedRows_;
+  terminal::CellScreen screen_;
   std::uint32_t shownVersion_ = 0;
   std::uint32_t bells_ = 0;
   TerminalSize size_;
@@ -253,7 +249,7 @@ bool TerminalFrontEnd::takeTerminal() {
   if (tcsetattr(fd_, TCSADRAIN, &raw) != 0) return false;
   terminalTaken = 1;
   writeAll(fd_, enterSequence.data(), enterSequence.size());
-  shown_.reset();
+  screen_.reset();
   return true;
 }
 
@@ -324,7 +320,7 @@ TerminalSize TerminalFrontEnd::querySize() {
 
 bool TerminalFrontEnd::drawDue(std::chrono::steady_clock::time_point now) const {
   if (!output_.empty()) return false;  // the terminal has not taken the last frame yet
-  if (!shown_ || graphics::display().version() != shownVersion_) return true;
+  if (!screen_.shown() || graphics::display().version() != shownVersion_) return true;
   return imagePending_ && now - lastImage_ >= imageInterval;
 }
 
@@ -334,27 +330,13 @@ void TerminalFrontEnd::draw(std::chrono::steady_clock::time_point now) {
   if (graphics_ != GraphicsKind::Cells && snapshot_->biosMode == graphics::biosGraphics256)
     layout = terminal::imageLayout(size_, cellWidth_, cellHeight_);
   // An image leaves the screen with everything else on it.
-  if (imageOnScreen_ && (!layout.fits || layout != imageLayout_)) shown_.reset();
-  const bool whole = !shown_;
-  const bool blocks = override_ && override_->blocks;
-  CellGrid grid;
-  std::string bytes;
-  if (layout.fits) {
-    grid = terminal::renderImageScreen(*snapshot_, size_, layout, depth_, charset_);
-    bytes = terminal::encodeFrame(shown_ ? &*shown_ : nullptr, grid, charset_);
-  } else if (shown_ && shownCells_) {
-    // Most frames change a few rows of the picture: only those are made again.
-    grid = *shown_;
-    terminal::updateDisplay(*snapshot_, *shownSnapshot_, size_, depth_, charset_, blocks, grid, changedRows_);
-    bytes = terminal::encodeFrame(&*shown_, grid, charset_, &changedRows_);
-  } else {
-    grid = terminal::renderDisplay(*snapshot_, size_, depth_, charset_, blocks);
-    bytes = terminal::encodeFrame(shown_ ? &*shown_ : nullptr, grid, charset_);
-  }
-  shownCells_ = !layout.fits;
+  if (imageOnScreen_ && (!layout.fits || layout != imageLayout_)) screen_.reset();
+  const bool whole = !screen_.shown();
+  std::string bytes =
+      layout.fits ? screen_.show(terminal::renderImageScreen(*snapshot_, size_, layout, depth_, charset_), charset_)
+                  : screen_.frame(*snapshot_, size_, depth_, charset_, override_ && override_->blocks);
   if (whole && graphics_ == GraphicsKind::Kitty) bytes.insert(0, terminal::kittyDeleteAll);
   if (whole) imageOnScreen_ = false;
-  shown_ = std::move(grid);
   shownVersion_ = snapshot_->version;
   imagePending_ = false;
 
@@ -391,8 +373,6 @@ void TerminalFrontEnd::draw(std::chrono::steady_clock::time_point now) {
     }
   }
   send(bytes);
-  // The next frame is compared with this one.
-  std::swap(snapshot_, shownSnapshot_);
 }
 
 // The cell rows of the image whose pixels differ from the image sent.
@@ -488,7 +468,7 @@ bool TerminalFrontEnd::handleSignals(const std::atomic<bool>& programDone) {
     switch (number) {
       case SIGWINCH:
         size_ = querySize();
-        shown_.reset();
+        screen_.reset();
         break;
       case SIGTSTP:
         // The suspend key, or a stop from outside: the shell gets a usable
@@ -502,7 +482,7 @@ bool TerminalFrontEnd::handleSignals(const std::atomic<bool>& programDone) {
         // Continued after a stop that was not ours (SIGSTOP).
         if (!terminalTaken) takeTerminal();
         size_ = querySize();
-        shown_.reset();
+        screen_.reset();
         break;
       default:
         if (!endsTheProcess(number)) break;
