@@ -184,8 +184,6 @@ class TerminalFrontEnd final : public FrontEnd {
   bool drawDue(std::chrono::steady_clock::time_point now) const;
   void draw(std::chrono::steady_clock::time_point now);
   void send(std::string_view bytes);
-  std::string encodeKittyImage(const terminal::ImagePalette& palette);
-  void changedCellRows(const terminal::ImageLayout& layout, int& firstRow, int& endRow) const;
   void flushOutput();
   void soundBells();
   // false when the terminal has gone
@@ -205,13 +203,8 @@ class TerminalFrontEnd final : public FrontEnd {
   GraphicsKind graphics_ = GraphicsKind::Cells;
   int cellWidth_ = 0, cellHeight_ = 0;
   // The image last sent: its layout and what it was made from.
-  bool imageOnScreen_ = false;
+  std::optional<terminal::ImageSender> images_;  // where images are shown
   bool imagePending_ = false;
-  terminal::ImageLayout imageLayout_;
-  std::vector<std::uint8_t> sentPixels_;
-  terminal::ImagePalette sentPalette_{};
-  std::vector<std::uint8_t> scaled_;
-  int kittyId_ = 0;  // of the kitty image on the screen
   std::chrono::steady_clock::time_point lastImage_{};
   std::unique_ptr<graphics::DisplaySnapshot> snapshot_;
   terminal::CellScreen screen_;
@@ -303,8 +296,14 @@ void TerminalFrontEnd::askTerminal() {
     cellWidth_ = assumedCellWidth;
     cellHeight_ = assumedCellHeight;
   }
-  if (graphics_ == GraphicsKind::Sixel) imageProtocol = 1;
-  if (graphics_ == GraphicsKind::Kitty) imageProtocol = 2;
+  if (graphics_ == GraphicsKind::Sixel) {
+    imageProtocol = 1;
+    images_.emplace(terminal::ImageProtocol::Sixel);
+  }
+  if (graphics_ == GraphicsKind::Kitty) {
+    imageProtocol = 2;
+    images_.emplace(terminal::ImageProtocol::Kitty);
+  }
 }
 
 TerminalSize TerminalFrontEnd::querySize() {
@@ -330,75 +329,27 @@ void TerminalFrontEnd::draw(std::chrono::steady_clock::time_point now) {
   if (graphics_ != GraphicsKind::Cells && snapshot_->biosMode == graphics::biosGraphics256)
     layout = terminal::imageLayout(size_, cellWidth_, cellHeight_);
   // An image leaves the screen with everything else on it.
-  if (imageOnScreen_ && (!layout.fits || layout != imageLayout_)) screen_.reset();
+  if (images_ && images_->onScreen() && (!layout.fits || layout != images_->layout())) screen_.reset();
   const bool whole = !screen_.shown();
   std::string bytes =
       layout.fits ? screen_.show(terminal::renderImageScreen(*snapshot_, size_, layout, depth_, charset_), charset_)
                   : screen_.frame(*snapshot_, size_, depth_, charset_, override_ && override_->blocks);
   if (whole && graphics_ == GraphicsKind::Kitty) bytes.insert(0, terminal::kittyDeleteAll);
-  if (whole) imageOnScreen_ = false;
+  if (whole && images_) images_->forget();
   shownVersion_ = snapshot_->version;
   imagePending_ = false;
 
   if (layout.fits) {
-    terminal::ImagePalette palette = terminal::imagePalette(*snapshot_);
-    const auto pixelsEnd = snapshot_->pixels.begin() + terminal::imageSourceRows * graphics::pixelWidth;
-    bool changed = !imageOnScreen_ || palette != sentPalette_ ||
-                   !std::equal(snapshot_->pixels.begin(), pixelsEnd, sentPixels_.begin(), sentPixels_.end());
-    if (changed && imageOnScreen_ && now - lastImage_ < imageInterval) {
-      imagePending_ = true;
-    } else if (changed) {
-      terminal::scaleImage(*snapshot_, layout, scaled_);
-      // A sixel image is drawn over what is there: where only some rows
-      // changed, the band of cell rows that holds them is enough.
-      int firstRow = 0, endRow = layout.rows;
-      if (graphics_ == GraphicsKind::Sixel && imageOnScreen_ && palette == sentPalette_)
-        changedCellRows(layout, firstRow, endRow);
-      imageLayout_ = layout;
-      char move[32];
-      std::snprintf(move, sizeof move, "\x1b[%d;%dH", layout.row + firstRow + 1, layout.column + 1);
-      bytes += move;
-      if (graphics_ == GraphicsKind::Sixel) {
-        int top = firstRow * cellHeight_, bottom = std::min(endRow * cellHeight_, layout.height);
-        std::vector<std::uint8_t> band(scaled_.begin() + static_cast<std::ptrdiff_t>(top) * layout.width,
-                                       scaled_.begin() + static_cast<std::ptrdiff_t>(bottom) * layout.width);
-        bytes += terminal::encodeSixel(band, layout.width, bottom - top, palette);
+    if (images_->changed(*snapshot_, layout)) {
+      if (images_->onScreen() && now - lastImage_ < imageInterval) {
+        imagePending_ = true;
       } else {
-        bytes += encodeKittyImage(palette);
+        bytes += images_->update(*snapshot_, layout, cellHeight_);
+        lastImage_ = now;
       }
-      sentPixels_.assign(snapshot_->pixels.begin(), pixelsEnd);
-      sentPalette_ = palette;
-      imageOnScreen_ = true;
-      lastImage_ = now;
     }
   }
   send(bytes);
-}
-
-// The cell rows of the image whose pixels differ from the image sent.
-void TerminalFrontEnd::changedCellRows(const terminal::ImageLayout& layout, int& firstRow, int& endRow) const {
-  constexpr int width = graphics::pixelWidth;
-  int first = -1, last = -1;
-  for (int y = 0; y < terminal::imageSourceRows; ++y) {
-    auto row = snapshot_->pixels.begin() + y * width;
-    if (std::equal(row, row + width, sentPixels_.begin() + y * width)) continue;
-    if (first < 0) first = y;
-    last = y;
-  }
-  if (first < 0) return;
-  // Source row y covers image rows from ceil(y * 240k / 200).
-  const int fullHeight = 240 * layout.multiple;
-  int top = (first * fullHeight + graphics::pixelHeight - 1) / graphics::pixelHeight;
-  int bottom = std::min(((last + 1) * fullHeight + graphics::pixelHeight - 1) / graphics::pixelHeight, layout.height);
-  firstRow = top / cellHeight_;
-  endRow = (bottom + cellHeight_ - 1) / cellHeight_;
-}
-
-std::string TerminalFrontEnd::encodeKittyImage(const terminal::ImagePalette& palette) {
-  // After a whole redraw every image is gone already.
-  int replaced = imageOnScreen_ ? kittyId_ : 0;
-  kittyId_ = kittyId_ == 1 ? 2 : 1;
-  return terminal::encodeKitty(scaled_, imageLayout_.width, imageLayout_.height, palette, kittyId_, replaced);
 }
 
 void TerminalFrontEnd::send(std::string_view bytes) {
