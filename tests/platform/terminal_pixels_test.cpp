@@ -334,8 +334,12 @@ class ImageReplay {
         auto keys = keysOf(body.substr(0, semicolon));
         if (command.empty()) {
           command = keys;
-        } else if (keys.size() != 1 || !keys.count("m")) {
-          return ::testing::AssertionFailure() << "a chunk with more than m: " << body.substr(0, semicolon);
+        } else {
+          // A new image's chunks carry m alone; an edit's say that they are
+          // of an edit of frame 1 (kitty drops them otherwise).
+          std::map<std::string, std::string> wanted{{"m", keys["m"]}};
+          if (command["a"] == "f") wanted.insert({{"a", "f"}, {"r", "1"}, {"q", "2"}});
+          if (keys != wanted) return ::testing::AssertionFailure() << "chunk keys " << body.substr(0, semicolon);
         }
         if (semicolon != std::string::npos) payload += body.substr(semicolon + 1);
         if (keys["m"] == "1") continue;

@@ -144,8 +144,9 @@ std::string encodeSixel(const std::vector<std::uint8_t>& indices, int imageWidth
 namespace {
 
 // One kitty graphics command with the pixels as its payload: 24-bit,
-// zlib-compressed, base64 in chunks of at most 4096 bytes.
-std::string kittyCommand(const char* keys, const std::uint8_t* indices, std::size_t count,
+// zlib-compressed, base64 in chunks of at most 4096 bytes. The chunks after
+// the first carry `chunkKeys` besides m.
+std::string kittyCommand(const char* keys, const char* chunkKeys, const std::uint8_t* indices, std::size_t count,
                          const ImagePalette& palette) {
   std::vector<unsigned char> rgb(count * 3);
   for (std::size_t i = 0; i < count; ++i) {
@@ -164,7 +165,11 @@ std::string kittyCommand(const char* keys, const std::uint8_t* indices, std::siz
   out += keys;
   out += data.size() > chunk ? ",m=1;" : ",m=0;";
   for (std::size_t at = 0; at < data.size(); at += chunk) {
-    if (at > 0) out += at + chunk < data.size() ? "\x1b_Gm=1;" : "\x1b_Gm=0;";
+    if (at > 0) {
+      out += "\x1b_G";
+      out += chunkKeys;
+      out += at + chunk < data.size() ? "m=1;" : "m=0;";
+    }
     out.append(data, at, chunk);
     out += "\x1b\\";
   }
@@ -177,7 +182,7 @@ std::string encodeKitty(const std::vector<std::uint8_t>& indices, int imageWidth
                         const ImagePalette& palette, int id, int replacedId) {
   char keys[128];
   std::snprintf(keys, sizeof keys, "a=T,f=24,o=z,s=%d,v=%d,i=%d,p=1,C=1,q=2", imageWidth, imageHeight, id);
-  std::string out = kittyCommand(keys, indices.data(), indices.size(), palette);
+  std::string out = kittyCommand(keys, "", indices.data(), indices.size(), palette);
   if (out.empty()) return out;
   if (replacedId > 0) {
     std::snprintf(keys, sizeof keys, "\x1b_Ga=d,d=I,i=%d,q=2\x1b\\", replacedId);
@@ -191,7 +196,9 @@ std::string encodeKittyRows(const std::vector<std::uint8_t>& indices, int imageW
   // Frame 1 (the image's own pixels) edited by plain replacement.
   char keys[128];
   std::snprintf(keys, sizeof keys, "a=f,r=1,i=%d,x=0,y=%d,s=%d,v=%d,X=1,f=24,o=z,q=2", id, top, imageWidth, height);
-  std::string out = kittyCommand(keys, indices.data(), indices.size(), palette);
+  // Every chunk of an edit says what it is: kitty takes the chunks after
+  // the first for a new frame otherwise, and the edit is lost.
+  std::string out = kittyCommand(keys, "a=f,r=1,q=2,", indices.data(), indices.size(), palette);
   if (out.empty()) return out;
   // An edited frame is shown only once it is made the current frame again.
   std::snprintf(keys, sizeof keys, "\x1b_Ga=a,i=%d,c=1,q=2\x1b\\", id);

@@ -181,6 +181,7 @@ class TerminalFrontEnd final : public FrontEnd {
   }
   TerminalSize querySize();
   void askTerminal();
+  void takeAnswers();
   bool drawDue(std::chrono::steady_clock::time_point now) const;
   void draw(std::chrono::steady_clock::time_point now);
   void send(std::string_view bytes);
@@ -203,6 +204,7 @@ class TerminalFrontEnd final : public FrontEnd {
   GraphicsKind graphics_ = GraphicsKind::Cells;
   int cellWidth_ = 0, cellHeight_ = 0;
   // The image last sent: its layout and what it was made from.
+  bool answersTaken_ = false;  // all the terminal will answer is in
   std::optional<terminal::ImageSender> images_;  // where images are shown
   bool imagePending_ = false;
   std::chrono::steady_clock::time_point lastImage_{};
@@ -286,24 +288,30 @@ void TerminalFrontEnd::askTerminal() {
     if (ready < 0 && errno != EINTR) break;
     if (ready > 0 && !readInput()) break;
   }
+  if (!answersTaken_) takeAnswers();
+}
+
+// What the terminal answered decides the picture: at the end of the wait,
+// or later, when a terminal busy starting up answers after it; a picture in
+// cells then becomes one in pixels from the next frame on.
+void TerminalFrontEnd::takeAnswers() {
   const terminal::TerminalAnswers& answers = reader_.answers();
-  graphics_ = override_ ? override_->kind : terminal::chooseGraphics(answers);
+  answersTaken_ = answers.deviceAttributes || override_.has_value();
+  const GraphicsKind kind = override_ ? override_->kind : terminal::chooseGraphics(answers);
   if (cellWidth_ == 0 && answers.cellWidth > 0) {
     cellWidth_ = answers.cellWidth;
     cellHeight_ = answers.cellHeight;
   }
-  if (graphics_ != GraphicsKind::Cells && cellWidth_ == 0) {
+  if (kind == graphics_) return;
+  graphics_ = kind;
+  if (cellWidth_ == 0) {
     cellWidth_ = assumedCellWidth;
     cellHeight_ = assumedCellHeight;
   }
-  if (graphics_ == GraphicsKind::Sixel) {
-    imageProtocol = 1;
-    images_.emplace(terminal::ImageProtocol::Sixel);
-  }
-  if (graphics_ == GraphicsKind::Kitty) {
-    imageProtocol = 2;
-    images_.emplace(terminal::ImageProtocol::Kitty);
-  }
+  const bool kitty = graphics_ == GraphicsKind::Kitty;
+  images_.emplace(kitty ? terminal::ImageProtocol::Kitty : terminal::ImageProtocol::Sixel);
+  imageProtocol = kitty ? 2 : 1;
+  screen_.reset();
 }
 
 TerminalSize TerminalFrontEnd::querySize() {
@@ -394,6 +402,7 @@ bool TerminalFrontEnd::readInput() {
   if (got > 0) {
     lastByte_ = std::chrono::steady_clock::now();
     pushKeys(reader_.feed(std::string_view(buffer, static_cast<std::size_t>(got))));
+    if (!answersTaken_ && reader_.answers().deviceAttributes) takeAnswers();
     return true;
   }
   if (got < 0 && (errno == EINTR || errno == EAGAIN)) return true;
