@@ -14,13 +14,13 @@ stop_terminal() {
 }
 trap 'stop_terminal; cleanup' EXIT
 
-# The program in a fresh terminal window, without the X display (the
-# terminal front end, as over ssh); the shell waits after it so that the
-# screen it leaves can be looked at.
+# The program (or $program) in a fresh terminal window, without the X
+# display (the terminal front end, as over ssh); the shell waits after it so
+# that the screen it leaves can be looked at.
 start_in_terminal() {
   rm -f "$work/status" "$work/pid"
   cat >"$work/inner.sh" <<INNER
-env -u DISPLAY LANG=C.UTF-8 sh -c 'echo \$\$ >"\$1"; exec "\$0"' "$binary" "$work/pid" 2>"$work/stderr" \
+env -u DISPLAY LANG=C.UTF-8 sh -c 'echo \$\$ >"\$1"; exec "\$0"' "${program:-$binary}" "$work/pid" 2>"$work/stderr" \
   && status=0 || status=\$?
 echo \$status >"$work/status"
 exec sleep 600
@@ -63,6 +63,12 @@ expect_no_image() {
     sleep 0.2
   done
   echo "ok: $what"
+}
+
+# At least this many pixels in colours other than the terminal's own.
+other_colours() {
+  shot && last_seen=$("$reference" colours "$work/shot.ppm" | awk '$1 != "0,0,0" && $1 != "255,255,255" { n += $2 } END { print n + 0 }') &&
+    [ "$last_seen" -ge "$1" ]
 }
 
 wait_status() {
@@ -113,4 +119,21 @@ check_images_in_terminal() {
   [ "$(wait_status)" = 143 ] || fail "exit status $(cat "$work/status") after SIGTERM"
   expect_no_image "no image left after SIGTERM"
   stop_terminal
+}
+
+# A run-time error stop during the drawing (terminal_error_tool): the
+# figure stays on the screen during the key wait; the key ends the run with
+# status 1, the report on standard error and no image left.
+check_error_stop_in_terminal() {
+  program=$tools/terminal_error_tool
+  [ -x "$program" ] || fail "$program not built"
+  start_in_terminal
+  poll_program "the figure during the error stop's key wait" other_colours 2000
+  echo "ok: the figure stays during the error stop's key wait ($last_seen pixels)"
+  press x
+  [ "$(wait_status)" = 1 ] || fail "exit status $(cat "$work/status") after the error stop"
+  grep -qF "Illegal function call" "$work/stderr" || fail "no report on standard error"
+  expect_no_image "no image left after the error stop"
+  stop_terminal
+  program=
 }

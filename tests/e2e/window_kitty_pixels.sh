@@ -2,7 +2,7 @@
 # The terminal front end in kitty (the kitty graphics protocol) under Xvfb,
 # as window_xterm_pixels.sh does it in xterm: the image compared pixel by
 # pixel with the model's picture, changed bands edited into it in place,
-# and no image left after E and after a signal.
+# and no image left after E, a signal and an error stop.
 source "$(dirname "${BASH_SOURCE[0]}")/window_helpers.bash"
 source "$(dirname "${BASH_SOURCE[0]}")/terminal_image_helpers.bash"
 command -v kitty >/dev/null || fail "kitty is not installed"
@@ -20,3 +20,4 @@ start_terminal_window() {
 
 start_xvfb 1280x1024x24
 check_images_in_terminal
+check_error_stop_in_terminal
