@@ -203,9 +203,10 @@ class TerminalFrontEnd final : public FrontEnd {
   std::optional<terminal::GraphicsOverride> override_;
   GraphicsKind graphics_ = GraphicsKind::Cells;
   int cellWidth_ = 0, cellHeight_ = 0;
-  // The image last sent: its layout and what it was made from.
   bool answersTaken_ = false;  // all the terminal will answer is in
-  std::optional<terminal::ImageSender> images_;  // where images are shown
+  // Where images are shown: the image sent, and whether a newer one waits
+  // for its turn.
+  std::optional<terminal::ImageSender> images_;
   bool imagePending_ = false;
   std::chrono::steady_clock::time_point lastImage_{};
   std::unique_ptr<graphics::DisplaySnapshot> snapshot_;
