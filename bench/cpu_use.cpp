@@ -203,7 +203,8 @@ class PseudoTerminal {
       case Mode::Csi:
         if (c >= 0x40 && c <= 0x7E) {
           mode_ = Mode::Text;
-          text_ += ' ';
+          // A colour change between two words is no gap.
+          if (c != 'm') text_ += ' ';
         }
         return;
       case Mode::Osc:

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Bytes per second that the terminal front end sends while drawing, and the
-# CPU time of the terminal emulator that shows them: xterm as a VT340
-# (sixel) under Xvfb, at U and at M, with the sixel image and with braille.
+# CPU time of the terminal emulator that shows them, under Xvfb at U and at
+# M: xterm as a VT340 with the sixel image and with braille, and kitty with
+# its own graphics protocol (kitty renders through Mesa's software OpenGL
+# there, which its CPU time includes). Both have 120x50 cells of 6x13
+# pixels, so the picture is at twice its size.
 #   bench/terminal_pixels_measure.sh path/to/lissajous [seconds] [runs]
 # Prints one line per mode and speed: the medians of the runs.
 set -euo pipefail
@@ -33,8 +36,14 @@ measure() {  # graphics, speed key
     cat >"$work/inner.sh" <<INNER
 env -u DISPLAY LANG=C.UTF-8 LISSAJOUS_GRAPHICS=$graphics sh -c 'echo \$\$ >"\$1"; exec "\$0" --ratio 1.5 --phase 90 --period 2 --speed $speed' "$binary" "$work/pid" 2>/dev/null
 INNER
-    xterm -ti vt340 -xrm 'XTerm*decTerminalID: vt340' -xrm 'XTerm*numColorRegisters: 256' -b 0 -fn fixed \
-      -geometry 120x50 -e sh "$work/inner.sh" 2>/dev/null &
+    if [ "$graphics" = kitty ]; then
+      LIBGL_ALWAYS_SOFTWARE=1 kitty --config NONE -o font_size=8 -o remember_window_size=no \
+        -o initial_window_width=120c -o initial_window_height=50c -o window_padding_width=0 \
+        sh "$work/inner.sh" >/dev/null 2>&1 &
+    else
+      xterm -ti vt340 -xrm 'XTerm*decTerminalID: vt340' -xrm 'XTerm*numColorRegisters: 256' -b 0 -fn fixed \
+        -geometry 120x50 -e sh "$work/inner.sh" 2>/dev/null &
+    fi
     xterm_pid=$!
     until [ -s "$work/pid" ]; do sleep 0.1; done
     pid=$(cat "$work/pid")
@@ -48,10 +57,11 @@ INNER
     wait "$xterm_pid" 2>/dev/null || true
     xterm_pid=
   done
-  printf '%-8s %s: %s bytes/s, xterm CPU %s %%\n' "$graphics" "$speed" \
-    "$(cut -d' ' -f1 "$work/$graphics-$speed" | median)" "$(cut -d' ' -f2 "$work/$graphics-$speed" | median)"
+  printf '%-8s %s: %s bytes/s, %s CPU %s %%\n' "$graphics" "$speed" \
+    "$(cut -d' ' -f1 "$work/$graphics-$speed" | median)" "$([ "$graphics" = kitty ] && echo kitty || echo xterm)" \
+    "$(cut -d' ' -f2 "$work/$graphics-$speed" | median)"
 }
 
-for graphics in sixel braille; do
+for graphics in sixel braille kitty; do
   for speed in U M; do measure "$graphics" "$speed"; done
 done

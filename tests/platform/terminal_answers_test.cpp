@@ -16,7 +16,14 @@ using runtime::KeyCode;
 
 std::string describe(const std::vector<KeyCode>& keys) {
   std::string out;
-  for (KeyCode k : keys) out += "{" + std::to_string(k.character) + "," + std::to_string(k.scan) + "}";
+  // Appended piece by piece: GCC 12 at -O3 warns falsely about "{" + string.
+  for (KeyCode k : keys) {
+    out += '{';
+    out += std::to_string(k.character);
+    out += ',';
+    out += std::to_string(k.scan);
+    out += '}';
+  }
   return out;
 }
 

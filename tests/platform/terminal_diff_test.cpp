@@ -1,8 +1,9 @@
 // The terminal's incremental frames against full redraws: over seeded
 // random sequences of changes to the display model (cells, attributes and
-// blink, pixels, both palettes, the cursor, the modes), the screen that the
-// changed-cells-only bytes leave on a terminal equals the one that a full
-// redraw of the same frame gives.
+// blink, pixels, both palettes, the cursor, the modes), the grid that
+// re-rendering only the changed rows gives equals a whole render, and the
+// screen that the changed-cells-only bytes leave on a terminal equals the
+// one that a full redraw of the same frame gives.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -22,11 +23,13 @@ using graphics::DisplaySnapshot;
 using namespace platform::terminal;
 using testing_support::VirtualTerminal;
 
-// The renderer's interface in one place, for when it takes more options.
-CellGrid render(const DisplaySnapshot& snapshot, TerminalSize size, ColorDepth depth) {
-  return renderDisplay(snapshot, size, depth);
+// The first row where two grids of one size differ, or -1.
+int firstDifferentRow(const CellGrid& a, const CellGrid& b) {
+  for (int row = 0; row < a.rows; ++row)
+    for (int column = 0; column < a.columns; ++column)
+      if (!(a.at(row, column) == b.at(row, column))) return row;
+  return -1;
 }
-std::string encode(const CellGrid* shown, const CellGrid& next) { return encodeFrame(shown, next); }
 
 // Random changes to a snapshot, as the program could make them. Attributes
 // come mostly from a few pairs that differ in blink alone, and colours from
@@ -197,6 +200,7 @@ struct DiffCase {
   TerminalSize size;
   ColorDepth depth;
   int steps;
+  bool blocks = false;
 };
 
 void PrintTo(const DiffCase& c, std::ostream* out) {
@@ -213,26 +217,32 @@ TEST_P(IncrementalFrames, LeaveTheScreenOfAFullRedraw) {
   snapshot->textPalette = graphics::standardTextPalette;
   snapshot->cursorShape = graphics::hiddenCursor;
 
-  CellGrid shown = render(*snapshot, c.size, c.depth);
+  const CharacterSet& charset = CharacterSet::utf8();
+  CellScreen screen;
   VirtualTerminal terminal(c.size.columns, c.size.rows);
-  terminal.feed(encode(nullptr, shown));
+  terminal.feed(screen.frame(*snapshot, c.size, c.depth, charset, c.blocks));
 
   for (int step = 1; step <= c.steps; ++step) {
     int count = 1 + static_cast<int>(step % 4);
     for (int i = 0; i < count; ++i) changes.apply(*snapshot);
-    CellGrid next = render(*snapshot, c.size, c.depth);
+    // Now and then the screen shows something else (an image's surroundings).
+    if (step % 50 == 0) terminal.feed(screen.show(CellGrid(c.size.columns, c.size.rows, c.depth), charset));
+    CellGrid whole = renderDisplay(*snapshot, c.size, c.depth, charset, c.blocks);
+    std::string bytes = screen.frame(*snapshot, c.size, c.depth, charset, c.blocks);
+    const CellGrid& next = *screen.shown();
+    ASSERT_EQ(firstDifferentRow(next, whole), -1) << "step " << step << ": a row left out of the update";
+    ASSERT_EQ(next.cursor, whole.cursor) << "step " << step;
 
     terminal.resetCounts();
-    terminal.feed(encode(&shown, next));
+    terminal.feed(bytes);
     VirtualTerminal redrawn(c.size.columns, c.size.rows);
-    redrawn.feed(encode(nullptr, next));
+    redrawn.feed(encodeFrame(nullptr, next, charset));
 
     ASSERT_TRUE(redrawn.shows(next)) << "step " << step;
     ASSERT_TRUE(sameScreen(terminal, redrawn)) << "step " << step;
     ASSERT_TRUE(terminal.unknown().empty()) << "step " << step << ": " << terminal.unknown().front();
     ASSERT_EQ(terminal.printedOutsideBracket(), 0) << "step " << step;
     ASSERT_FALSE(terminal.bracketOpen()) << "step " << step;
-    shown = std::move(next);
   }
 }
 
@@ -245,6 +255,7 @@ const DiffCase diffCases[] = {
     {"Braille160x50Ansi16", 4, {160, 50}, ColorDepth::Ansi16, 200},
     {"HalfBlocks320x100TrueColor", 5, {320, 100}, ColorDepth::TrueColor, 100},
     {"HalfBlocks320x100Ansi16", 6, {320, 100}, ColorDepth::Ansi16, 100},
+    {"Blocks100x30TrueColor", 7, {100, 30}, ColorDepth::TrueColor, 200, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sequences, IncrementalFrames, ::testing::ValuesIn(diffCases),

@@ -5,7 +5,9 @@
 #include <zlib.h>
 
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -217,5 +219,324 @@ TEST(KittyImage, ChunksDecodeToThePixelsAndTheirColours) {
     ASSERT_EQ(rgb[3 * i + 2], want.blue) << i;
   }
 }
+
+// What a terminal shows of our image, in colours, at the image's own pixel
+// coordinates: the bytes of ImageSender replayed as a terminal would
+// (sixel images drawn at the cursor's cell row over what is there; kitty
+// images transmitted, edited in place and shown again, deleted).
+class ImageReplay {
+ public:
+  ImageReplay(ImageProtocol protocol, const ImageLayout& layout, int cellHeight)
+      : protocol_(protocol), layout_(layout), cellHeight_(cellHeight) {}
+
+  // Rows of the image that the last feed() wrote, and whether it sent the
+  // whole image.
+  int top = 0, bottom = 0;
+  bool whole = false;
+
+  ::testing::AssertionResult feed(const std::string& bytes) {
+    top = layout_.height, bottom = 0, whole = false;
+    return protocol_ == ImageProtocol::Sixel ? feedSixel(bytes) : feedKitty(bytes);
+  }
+
+  // The first pixel that differs from the image of `expected`, or success.
+  ::testing::AssertionResult shows(const std::vector<std::uint8_t>& expected, const ImagePalette& palette) const {
+    if (shown_.empty()) return ::testing::AssertionFailure() << "no image shown";
+    for (int y = 0; y < layout_.height; ++y)
+      for (int x = 0; x < layout_.width; ++x) {
+        std::size_t i = static_cast<std::size_t>(y * layout_.width + x);
+        const Rgb8& want = palette[expected[i]];
+        const Rgb8& got = shown_[i];
+        bool same = protocol_ == ImageProtocol::Kitty
+                        ? got == want
+                        : closeTo(got.red, want.red) && closeTo(got.green, want.green) && closeTo(got.blue, want.blue);
+        if (!same)
+          return ::testing::AssertionFailure() << "pixel " << x << "," << y << " is " << int{got.red} << ","
+                                               << int{got.green} << "," << int{got.blue} << ", not " << int{want.red}
+                                               << "," << int{want.green} << "," << int{want.blue};
+      }
+    return ::testing::AssertionSuccess();
+  }
+
+ private:
+  void wrote(int from, int to) {
+    top = std::min(top, from);
+    bottom = std::max(bottom, to);
+  }
+
+  ::testing::AssertionResult feedSixel(const std::string& bytes) {
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+      int row = 0, column = 0, length = 0;
+      if (std::sscanf(bytes.c_str() + at, "\x1b[%d;%dH%n", &row, &column, &length) != 2 || length == 0)
+        return ::testing::AssertionFailure() << "no cursor move before the sixel image at " << at;
+      at += static_cast<std::size_t>(length);
+      if (bytes.compare(at, 2, "\x1bP") != 0) return ::testing::AssertionFailure() << "no sixel image at " << at;
+      std::size_t end = bytes.find("\x1b\\", at);
+      if (end == std::string::npos) return ::testing::AssertionFailure() << "a sixel image without its end";
+      end += 2;
+      if (column != layout_.column + 1) return ::testing::AssertionFailure() << "drawn at column " << column;
+      std::vector<unsigned char> data(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                      bytes.begin() + static_cast<std::ptrdiff_t>(end));
+      unsigned char* pixels = nullptr;
+      unsigned char* colours = nullptr;
+      int width = 0, height = 0, count = 0;
+      if (SIXEL_FAILED(sixel_decode_raw(data.data(), static_cast<int>(data.size()), &pixels, &width, &height, &colours,
+                                        &count, nullptr)))
+        return ::testing::AssertionFailure() << "sixel image does not decode";
+      const int first = (row - 1 - layout_.row) * cellHeight_;
+      bool fits = width == layout_.width && first >= 0 && first + height <= layout_.height;
+      if (fits) {
+        if (shown_.empty()) shown_.resize(static_cast<std::size_t>(layout_.width * layout_.height));
+        for (int y = 0; y < height; ++y)
+          for (int x = 0; x < width; ++x) {
+            const unsigned char* c = &colours[3 * pixels[y * width + x]];
+            shown_[static_cast<std::size_t>((first + y) * layout_.width + x)] = Rgb8{c[0], c[1], c[2]};
+          }
+        wrote(first, first + height);
+        whole = whole || (first == 0 && height == layout_.height);
+      }
+      std::free(pixels);
+      std::free(colours);
+      if (!fits)
+        return ::testing::AssertionFailure() << width << "x" << height << " sixel image at row " << row
+                                             << " outside the image";
+      at = end;
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  static std::map<std::string, std::string> keysOf(const std::string& control) {
+    std::map<std::string, std::string> keys;
+    std::size_t at = 0;
+    while (at < control.size()) {
+      std::size_t comma = control.find(',', at);
+      if (comma == std::string::npos) comma = control.size();
+      std::string pair = control.substr(at, comma - at);
+      std::size_t equals = pair.find('=');
+      keys[pair.substr(0, equals)] = equals == std::string::npos ? "" : pair.substr(equals + 1);
+      at = comma + 1;
+    }
+    return keys;
+  }
+
+  ::testing::AssertionResult feedKitty(const std::string& bytes) {
+    std::size_t at = 0;
+    std::map<std::string, std::string> command;
+    std::string payload;
+    while (at < bytes.size()) {
+      if (bytes.compare(at, 3, "\x1b_G") == 0) {
+        std::size_t end = bytes.find("\x1b\\", at);
+        if (end == std::string::npos) return ::testing::AssertionFailure() << "a command without its end";
+        std::string body = bytes.substr(at + 3, end - at - 3);
+        at = end + 2;
+        std::size_t semicolon = body.find(';');
+        auto keys = keysOf(body.substr(0, semicolon));
+        if (command.empty()) {
+          command = keys;
+        } else {
+          // A new image's chunks carry m alone; an edit's say that they are
+          // of an edit of frame 1 (kitty drops them otherwise).
+          std::map<std::string, std::string> wanted{{"m", keys["m"]}};
+          if (command["a"] == "f") wanted.insert({{"a", "f"}, {"r", "1"}, {"q", "2"}});
+          if (keys != wanted) return ::testing::AssertionFailure() << "chunk keys " << body.substr(0, semicolon);
+        }
+        if (semicolon != std::string::npos) payload += body.substr(semicolon + 1);
+        if (keys["m"] == "1") continue;
+        ::testing::AssertionResult done = run(command, payload);
+        if (!done) return done;
+        command.clear();
+        payload.clear();
+        continue;
+      }
+      // Cursor moves place the next image; the test's layout says where.
+      if (bytes.compare(at, 2, "\x1b[") == 0) {
+        std::size_t end = bytes.find_first_of("ABCDHJKm", at + 2);
+        if (end == std::string::npos || bytes[end] != 'H')
+          return ::testing::AssertionFailure() << "unexpected bytes at " << at;
+        at = end + 1;
+        continue;
+      }
+      return ::testing::AssertionFailure() << "unexpected byte " << int{static_cast<unsigned char>(bytes[at])};
+    }
+    if (!command.empty()) return ::testing::AssertionFailure() << "a command cut off";
+    return ::testing::AssertionSuccess();
+  }
+
+  std::vector<Rgb8> unpack(const std::string& payload, std::size_t pixels) {
+    std::vector<unsigned char> packed = fromBase64(payload);
+    std::vector<unsigned char> rgb(pixels * 3);
+    uLongf size = static_cast<uLongf>(rgb.size());
+    if (uncompress(rgb.data(), &size, packed.data(), static_cast<uLong>(packed.size())) != Z_OK || size != rgb.size())
+      return {};
+    std::vector<Rgb8> out(pixels);
+    for (std::size_t i = 0; i < pixels; ++i) out[i] = Rgb8{rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]};
+    return out;
+  }
+
+  ::testing::AssertionResult run(std::map<std::string, std::string>& keys, const std::string& payload) {
+    const std::string action = keys["a"];
+    const int id = std::atoi(keys["i"].c_str());
+    if (keys["q"] != "2") return ::testing::AssertionFailure() << "a command that the terminal answers";
+    if (action == "T") {
+      int width = std::atoi(keys["s"].c_str()), height = std::atoi(keys["v"].c_str());
+      if (width != layout_.width || height != layout_.height || keys["f"] != "24" || keys["o"] != "z")
+        return ::testing::AssertionFailure() << "image of " << width << "x" << height;
+      std::vector<Rgb8> pixels = unpack(payload, static_cast<std::size_t>(width * height));
+      if (pixels.empty()) return ::testing::AssertionFailure() << "image data does not unpack";
+      images_[id] = pixels;
+      shownId_ = id;
+      shown_ = pixels;
+      wrote(0, height);
+      whole = true;
+    } else if (action == "f") {
+      if (!images_.count(id)) return ::testing::AssertionFailure() << "edit of an unknown image " << id;
+      int x = std::atoi(keys["x"].c_str()), y = std::atoi(keys["y"].c_str());
+      int width = std::atoi(keys["s"].c_str()), height = std::atoi(keys["v"].c_str());
+      if (keys["r"] != "1" || keys["X"] != "1" || x != 0 || width != layout_.width || y < 0 || height <= 0 ||
+          y + height > layout_.height)
+        return ::testing::AssertionFailure() << "an edit outside the image's one frame";
+      std::vector<Rgb8> pixels = unpack(payload, static_cast<std::size_t>(width * height));
+      if (pixels.empty()) return ::testing::AssertionFailure() << "edit data does not unpack";
+      std::copy(pixels.begin(), pixels.end(), images_[id].begin() + static_cast<std::ptrdiff_t>(y) * width);
+      // Until it is made the current frame again, the edited image is not shown.
+      if (id == shownId_) shown_.clear();
+      wrote(y, y + height);
+    } else if (action == "a") {
+      if (keys["c"] != "1" || !images_.count(id)) return ::testing::AssertionFailure() << "bad frame change";
+      shownId_ = id;
+      shown_ = images_[id];
+    } else if (action == "d") {
+      if (keys["d"] == "A") images_.clear();
+      if (keys["d"] == "I") images_.erase(id);
+      if (!images_.count(shownId_)) shown_.clear(), shownId_ = 0;
+    } else {
+      return ::testing::AssertionFailure() << "unknown action " << action;
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  ImageProtocol protocol_;
+  ImageLayout layout_;
+  int cellHeight_;
+  std::vector<Rgb8> shown_;
+  std::map<int, std::vector<Rgb8>> images_;
+  int shownId_ = 0;
+};
+
+struct BandCase {
+  const char* name;
+  ImageProtocol protocol;
+  TerminalSize size;
+  int cellWidth, cellHeight;
+};
+
+class ChangedBands : public ::testing::TestWithParam<BandCase> {};
+
+// Over seeded random changes (a few pixels, a line across, pixels in two
+// rows far apart, now and then a colour), the image that the updates leave
+// on the terminal is the snapshot's, and what was sent for a change is the
+// band of its rows (whole cell rows for sixel), not the image.
+TEST_P(ChangedBands, LeaveTheImageOfTheSnapshot) {
+  const BandCase& c = GetParam();
+  ImageLayout layout = imageLayout(c.size, c.cellWidth, c.cellHeight);
+  ASSERT_TRUE(layout.fits);
+  auto snapshot = std::make_unique<graphics::DisplaySnapshot>();
+  snapshot->biosMode = graphics::biosGraphics256;
+  snapshot->columns = 40;
+  for (int i = 0; i < 256; ++i)
+    snapshot->palette[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(i % 64), static_cast<std::uint8_t>(i / 4),
+                                                      static_cast<std::uint8_t>((i * 7) % 64)};
+  ImageSender sender(c.protocol);
+  ImageReplay terminal(c.protocol, layout, c.cellHeight);
+  std::vector<std::uint8_t> image;
+  std::mt19937 random(42);
+  auto below = [&](int n) { return static_cast<int>(random() % static_cast<std::uint32_t>(n)); };
+  auto set = [&](int x, int y) {
+    snapshot->pixels[static_cast<std::size_t>(y * graphics::pixelWidth + x)] = static_cast<std::uint8_t>(1 + below(255));
+  };
+  const int fullHeight = 240 * layout.multiple;
+  auto firstImageRow = [&](int sourceRow) {
+    return (sourceRow * fullHeight + graphics::pixelHeight - 1) / graphics::pixelHeight;
+  };
+
+  ASSERT_TRUE(terminal.feed(sender.update(*snapshot, layout, c.cellHeight)));
+  ASSERT_TRUE(terminal.whole);
+  for (int step = 1; step <= 60; ++step) {
+    int first = imageSourceRows, last = -1;
+    auto mark = [&](int y) { first = std::min(first, y), last = std::max(last, y); };
+    bool colours = false;
+    switch (step % 5) {
+      case 0: case 1: {
+        int x = below(graphics::pixelWidth - 8), y = below(imageSourceRows - 8);
+        for (int i = 0; i < 6; ++i) {
+          int dy = below(8);
+          set(x + below(8), y + dy);
+          mark(y + dy);
+        }
+        break;
+      }
+      case 2: {
+        int y = below(imageSourceRows);
+        for (int x = 0; x < graphics::pixelWidth; ++x) set(x, y);
+        mark(y);
+        break;
+      }
+      case 3: {
+        int a = below(10), b = imageSourceRows - 1 - below(10);
+        set(below(graphics::pixelWidth), a);
+        set(below(graphics::pixelWidth), b);
+        mark(a), mark(b);
+        break;
+      }
+      default:
+        if (step % 20 == 4) {
+          snapshot->palette[static_cast<std::size_t>(below(256))] = {static_cast<std::uint8_t>(below(64)), 0, 63};
+          colours = true;
+        }
+        // Below the image: the status rows, which are text.
+        set(below(graphics::pixelWidth), imageSourceRows + below(graphics::pixelHeight - imageSourceRows));
+        break;
+    }
+    const bool changed = colours || last >= 0;
+    EXPECT_EQ(sender.changed(*snapshot, layout), changed) << "step " << step;
+    std::string bytes = sender.update(*snapshot, layout, c.cellHeight);
+    if (!changed) {
+      EXPECT_EQ(bytes, "") << "step " << step;
+      continue;
+    }
+    ASSERT_TRUE(terminal.feed(bytes)) << "step " << step;
+    scaleImage(*snapshot, layout, image);
+    ASSERT_TRUE(terminal.shows(image, imagePalette(*snapshot))) << "step " << step;
+    if (colours) {
+      EXPECT_TRUE(terminal.whole) << "step " << step << ": a new colour reaches every row";
+      continue;
+    }
+    // The rows of the changed source rows, widened to whole cells for sixel.
+    int top = firstImageRow(first), bottom = std::min(firstImageRow(last + 1), layout.height);
+    if (c.protocol == ImageProtocol::Sixel) {
+      top = top / c.cellHeight * c.cellHeight;
+      bottom = std::min((bottom + c.cellHeight - 1) / c.cellHeight * c.cellHeight, layout.height);
+    }
+    EXPECT_EQ(terminal.top, top) << "step " << step;
+    EXPECT_EQ(terminal.bottom, bottom) << "step " << step;
+    EXPECT_FALSE(terminal.whole && bottom - top < layout.height) << "step " << step;
+  }
+  // After the screen was cleared the image is sent whole again.
+  sender.forget();
+  EXPECT_TRUE(sender.changed(*snapshot, layout));
+  ASSERT_TRUE(terminal.feed(sender.update(*snapshot, layout, c.cellHeight)));
+  EXPECT_TRUE(terminal.whole);
+}
+
+const BandCase bandCases[] = {
+    {"SixelOnce", ImageProtocol::Sixel, {80, 25}, 6, 13},
+    {"SixelTwice", ImageProtocol::Sixel, {120, 50}, 6, 13},
+    {"KittyOnce", ImageProtocol::Kitty, {80, 25}, 6, 13},
+    {"KittyThrice", ImageProtocol::Kitty, {100, 40}, 10, 20},
+};
+
+INSTANTIATE_TEST_SUITE_P(Updates, ChangedBands, ::testing::ValuesIn(bandCases),
+                         [](const ::testing::TestParamInfo<BandCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

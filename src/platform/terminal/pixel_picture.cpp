@@ -141,10 +141,15 @@ std::string encodeSixel(const std::vector<std::uint8_t>& indices, int imageWidth
   return out;
 }
 
-std::string encodeKitty(const std::vector<std::uint8_t>& indices, int imageWidth, int imageHeight,
-                        const ImagePalette& palette, int id, int replacedId) {
-  std::vector<unsigned char> rgb(indices.size() * 3);
-  for (std::size_t i = 0; i < indices.size(); ++i) {
+namespace {
+
+// One kitty graphics command with the pixels as its payload: 24-bit,
+// zlib-compressed, base64 in chunks of at most 4096 bytes. The chunks after
+// the first carry `chunkKeys` besides m.
+std::string kittyCommand(const char* keys, const char* chunkKeys, const std::uint8_t* indices, std::size_t count,
+                         const ImagePalette& palette) {
+  std::vector<unsigned char> rgb(count * 3);
+  for (std::size_t i = 0; i < count; ++i) {
     const Rgb8& c = palette[indices[i]];
     rgb[3 * i] = c.red;
     rgb[3 * i + 1] = c.green;
@@ -155,22 +160,107 @@ std::string encodeKitty(const std::vector<std::uint8_t>& indices, int imageWidth
   if (compress2(packed.data(), &packedSize, rgb.data(), static_cast<uLong>(rgb.size()), Z_BEST_SPEED) != Z_OK)
     return {};
   std::string data = base64(packed.data(), packedSize);
-  // At most 4096 bytes of payload in one escape sequence.
   constexpr std::size_t chunk = 4096;
-  std::string out;
-  char head[128];
-  std::snprintf(head, sizeof head, "\x1b_Ga=T,f=24,o=z,s=%d,v=%d,i=%d,p=1,C=1,q=2,m=%d;", imageWidth, imageHeight, id,
-                data.size() > chunk ? 1 : 0);
-  out += head;
+  std::string out = "\x1b_G";
+  out += keys;
+  out += data.size() > chunk ? ",m=1;" : ",m=0;";
   for (std::size_t at = 0; at < data.size(); at += chunk) {
-    if (at > 0) out += at + chunk < data.size() ? "\x1b_Gm=1;" : "\x1b_Gm=0;";
+    if (at > 0) {
+      out += "\x1b_G";
+      out += chunkKeys;
+      out += at + chunk < data.size() ? "m=1;" : "m=0;";
+    }
     out.append(data, at, chunk);
     out += "\x1b\\";
   }
+  return out;
+}
+
+}  // namespace
+
+std::string encodeKitty(const std::vector<std::uint8_t>& indices, int imageWidth, int imageHeight,
+                        const ImagePalette& palette, int id, int replacedId) {
+  char keys[128];
+  std::snprintf(keys, sizeof keys, "a=T,f=24,o=z,s=%d,v=%d,i=%d,p=1,C=1,q=2", imageWidth, imageHeight, id);
+  std::string out = kittyCommand(keys, "", indices.data(), indices.size(), palette);
+  if (out.empty()) return out;
   if (replacedId > 0) {
-    std::snprintf(head, sizeof head, "\x1b_Ga=d,d=I,i=%d,q=2\x1b\\", replacedId);
-    out += head;
+    std::snprintf(keys, sizeof keys, "\x1b_Ga=d,d=I,i=%d,q=2\x1b\\", replacedId);
+    out += keys;
   }
+  return out;
+}
+
+std::string encodeKittyRows(const std::vector<std::uint8_t>& indices, int imageWidth, int top, int height,
+                            const ImagePalette& palette, int id) {
+  // Frame 1 (the image's own pixels) edited by plain replacement.
+  char keys[128];
+  std::snprintf(keys, sizeof keys, "a=f,r=1,i=%d,x=0,y=%d,s=%d,v=%d,X=1,f=24,o=z,q=2", id, top, imageWidth, height);
+  // Every chunk of an edit says what it is: kitty takes the chunks after
+  // the first for a new frame otherwise, and the edit is lost.
+  std::string out = kittyCommand(keys, "a=f,r=1,q=2,", indices.data(), indices.size(), palette);
+  if (out.empty()) return out;
+  // An edited frame is shown only once it is made the current frame again.
+  std::snprintf(keys, sizeof keys, "\x1b_Ga=a,i=%d,c=1,q=2\x1b\\", id);
+  out += keys;
+  return out;
+}
+
+bool ImageSender::changed(const graphics::DisplaySnapshot& snapshot, const ImageLayout& layout) const {
+  if (!onScreen_ || layout != layout_ || imagePalette(snapshot) != palette_) return true;
+  return !std::equal(snapshot.pixels.begin(), snapshot.pixels.begin() + imageSourceRows * width, sentPixels_.begin(),
+                     sentPixels_.end());
+}
+
+std::string ImageSender::update(const graphics::DisplaySnapshot& snapshot, const ImageLayout& layout,
+                                int cellHeight) {
+  if (!layout.fits || cellHeight <= 0) return {};
+  const ImagePalette palette = imagePalette(snapshot);
+  const bool whole = !onScreen_ || layout != layout_ || palette != palette_;
+  const auto pixelsEnd = snapshot.pixels.begin() + imageSourceRows * width;
+  int top = 0, bottom = layout.height;
+  if (!whole) {
+    int first = -1, last = -1;
+    for (int y = 0; y < imageSourceRows; ++y) {
+      auto row = snapshot.pixels.begin() + y * width;
+      if (std::equal(row, row + width, sentPixels_.begin() + y * width)) continue;
+      if (first < 0) first = y;
+      last = y;
+    }
+    if (first < 0) return {};
+    // Source row y covers the image rows from ceil(y * 240k / 200) on.
+    const int fullHeight = 240 * layout.multiple;
+    top = (first * fullHeight + graphics::pixelHeight - 1) / graphics::pixelHeight;
+    bottom = std::min(((last + 1) * fullHeight + graphics::pixelHeight - 1) / graphics::pixelHeight, layout.height);
+    // A sixel image starts at a cell and covers whole cells.
+    if (protocol_ == ImageProtocol::Sixel) {
+      top = top / cellHeight * cellHeight;
+      bottom = std::min((bottom + cellHeight - 1) / cellHeight * cellHeight, layout.height);
+    }
+  }
+  scaleImage(snapshot, layout, scaled_);
+  std::vector<std::uint8_t> band(scaled_.begin() + static_cast<std::ptrdiff_t>(top) * layout.width,
+                                 scaled_.begin() + static_cast<std::ptrdiff_t>(bottom) * layout.width);
+  std::string out;
+  if (protocol_ == ImageProtocol::Sixel || whole) {
+    char move[32];
+    std::snprintf(move, sizeof move, "\x1b[%d;%dH", layout.row + top / cellHeight + 1, layout.column + 1);
+    out = move;
+  }
+  if (protocol_ == ImageProtocol::Sixel) {
+    out += encodeSixel(band, layout.width, bottom - top, palette);
+  } else if (whole) {
+    // After a whole redraw every image is gone already.
+    int replaced = onScreen_ ? kittyId_ : 0;
+    kittyId_ = kittyId_ == 1 ? 2 : 1;
+    out += encodeKitty(band, layout.width, layout.height, palette, kittyId_, replaced);
+  } else {
+    out += encodeKittyRows(band, layout.width, top, bottom - top, palette, kittyId_);
+  }
+  sentPixels_.assign(snapshot.pixels.begin(), pixelsEnd);
+  palette_ = palette;
+  layout_ = layout;
+  onScreen_ = true;
   return out;
 }
 

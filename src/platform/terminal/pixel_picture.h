@@ -61,4 +61,41 @@ std::string encodeKitty(const std::vector<std::uint8_t>& indices, int width, int
 // Deletes every image of ours.
 inline constexpr const char* kittyDeleteAll = "\x1b_Ga=d,d=A,q=2\x1b\\";
 
+// Rows top..top + height of the kitty image `id`, which is on the screen:
+// its pixels there are replaced in place (an edit of its one frame, which
+// is then shown again), and nothing else of it is sent.
+std::string encodeKittyRows(const std::vector<std::uint8_t>& indices, int width, int top, int height,
+                            const ImagePalette& palette, int id);
+
+enum class ImageProtocol { Sixel, Kitty };
+
+// The image on the terminal from one frame to the next: what was sent, so
+// that a frame sends only the band of rows whose pixels changed (a sixel
+// band of whole cell rows drawn over the image, or a kitty edit of the
+// image in place), and the whole image the first time, after forget(), or
+// when the palette or the layout changed.
+class ImageSender {
+ public:
+  explicit ImageSender(ImageProtocol protocol) : protocol_(protocol) {}
+
+  // Whether the picture differs from the image on the screen.
+  bool changed(const graphics::DisplaySnapshot& snapshot, const ImageLayout& layout) const;
+  // The bytes that bring the image on the screen up to the snapshot; empty
+  // when nothing changed. The cursor is left anywhere.
+  std::string update(const graphics::DisplaySnapshot& snapshot, const ImageLayout& layout, int cellHeight);
+  // The screen has been cleared: no image of ours is on it.
+  void forget() { onScreen_ = false; }
+  bool onScreen() const { return onScreen_; }
+  const ImageLayout& layout() const { return layout_; }
+
+ private:
+  ImageProtocol protocol_;
+  bool onScreen_ = false;
+  ImageLayout layout_;
+  ImagePalette palette_{};
+  std::vector<std::uint8_t> sentPixels_;  // the source rows the image shows
+  std::vector<std::uint8_t> scaled_;
+  int kittyId_ = 0;  // of the kitty image on the screen
+};
+
 }  // namespace platform::terminal

@@ -84,13 +84,39 @@ CursorStyle cursorStyle(graphics::CursorShape shape) {
   return height <= 2 ? CursorStyle::Underline : CursorStyle::Block;
 }
 
-void renderText(const DisplaySnapshot& snapshot, const CharacterSet& charset, CellGrid& grid) {
+// Which rows of a snapshot differ from those of the one before: pixel rows,
+// and text rows by character or attribute.
+struct RowChanges {
+  std::array<bool, graphics::pixelHeight> pixelRows{};
+  std::array<bool, graphics::textRowCount> textRows{};
+};
+
+RowChanges rowChanges(const DisplaySnapshot& snapshot, const DisplaySnapshot& previous) {
+  RowChanges changes;
+  constexpr std::size_t width = graphics::pixelWidth;
+  for (std::size_t y = 0; y < graphics::pixelHeight; ++y)
+    changes.pixelRows[y] = std::memcmp(&snapshot.pixels[y * width], &previous.pixels[y * width], width) != 0;
+  const std::size_t columns = static_cast<std::size_t>(snapshot.columns);
+  for (std::size_t row = 0; row < graphics::textRowCount; ++row) {
+    const std::size_t at = row * columns;
+    changes.textRows[row] = std::memcmp(&snapshot.characters[at], &previous.characters[at], columns) != 0 ||
+                            std::memcmp(&snapshot.attributes[at], &previous.attributes[at], columns) != 0;
+  }
+  return changes;
+}
+
+// With `changes`, only the rows that changed are rendered, and flagged in
+// `renderedRows`; the others are left as they are in `grid`.
+void renderText(const DisplaySnapshot& snapshot, const CharacterSet& charset, CellGrid& grid,
+                const RowChanges* changes = nullptr, std::vector<std::uint8_t>* renderedRows = nullptr) {
   std::array<std::uint32_t, 16> colors{};
   for (int i = 0; i < 16; ++i)
     colors[i] = terminalColor(toRgb8(graphics::textPaletteColor(snapshot.textPalette[i])), grid.depth);
   int columns = std::min(snapshot.columns, grid.columns);
   int rows = std::min(snapshot.rows, grid.rows);
-  for (int row = 0; row < rows; ++row)
+  for (int row = 0; row < rows; ++row) {
+    if (changes && !changes->textRows[static_cast<std::size_t>(row)]) continue;
+    if (renderedRows) (*renderedRows)[static_cast<std::size_t>(row)] = 1;
     for (int column = 0; column < columns; ++column) {
       std::size_t index = static_cast<std::size_t>(row * snapshot.columns + column);
       std::uint8_t attribute = snapshot.attributes[index];
@@ -100,6 +126,7 @@ void renderText(const DisplaySnapshot& snapshot, const CharacterSet& charset, Ce
       cell.background = colors[(attribute >> 4) & 0x07];
       cell.blink = (attribute & 0x80) != 0;
     }
+  }
   Cursor cursor{cursorStyle(snapshot.cursorShape), snapshot.cursorRow, snapshot.cursorColumn};
   if (cursor.row < 0 || cursor.row >= rows || cursor.column < 0 || cursor.column >= columns)
     cursor.style = CursorStyle::Hidden;
@@ -145,8 +172,12 @@ class AttributeCount {
   int used_ = 0;
 };
 
+// Renders the picture's cell rows; with `changes`, only those whose pixels
+// or text changed, flagged in `renderedRows` (the others are left as they
+// are in `grid`).
 void renderGraphics(const DisplaySnapshot& snapshot, const PictureLayout& layout, const CharacterSet& charset,
-                    CellGrid& grid) {
+                    CellGrid& grid, const RowChanges* changes = nullptr,
+                    std::vector<std::uint8_t>* renderedRows = nullptr) {
   std::array<std::uint32_t, 256> colors{};
   for (int i = 0; i < 256; ++i) colors[i] = terminalColor(toRgb8(snapshot.palette[i]), grid.depth);
   const std::uint32_t background = colors[0];
@@ -193,16 +224,30 @@ void renderGraphics(const DisplaySnapshot& snapshot, const PictureLayout& layout
     return set;
   };
 
+  // A cell row shows what its pixels and the text rows they lie in hold.
+  auto rowChanged = [&](int top, int bottom) {
+    for (int y = top; y < bottom; ++y)
+      if (changes->pixelRows[static_cast<std::size_t>(y)]) return true;
+    for (int textRow = top / 8; textRow <= (bottom - 1) / 8; ++textRow)
+      if (changes->textRows[static_cast<std::size_t>(textRow)]) return true;
+    return false;
+  };
+
   int lastTextRow = -1;
   for (int row = 0; row < layout.rows; ++row) {
-    int textRow = firstPixelY(row * dotsPerCellDown) / 8;
-    if (inUse[static_cast<std::size_t>(textRow)] && textRow != lastTextRow) {
+    const int top = firstPixelY(row * dotsPerCellDown), bottom = firstPixelY((row + 1) * dotsPerCellDown);
+    int textRow = top / 8;
+    const bool shownAsText = inUse[static_cast<std::size_t>(textRow)] && textRow != lastTextRow;
+    if (shownAsText) lastTextRow = textRow;
+    if (changes && !rowChanged(top, bottom)) continue;
+    if (renderedRows) (*renderedRows)[static_cast<std::size_t>(row)] = 1;
+    if (shownAsText) {
       // Text over the picture is shown as text, on the first terminal row
       // of its band, one terminal column per character so it reads as
       // written.
-      lastTextRow = textRow;
       for (int column = 0; column < layout.columns; ++column) {
         Cell& cell = grid.at(row, column);
+        cell.character = U' ';
         cell.background = background;
         cell.foreground = background;
         if (column >= snapshot.columns) continue;
@@ -212,7 +257,6 @@ void renderGraphics(const DisplaySnapshot& snapshot, const PictureLayout& layout
       }
       continue;
     }
-    const int top = firstPixelY(row * dotsPerCellDown), bottom = firstPixelY((row + 1) * dotsPerCellDown);
     for (int column = 0; column < layout.columns; ++column) {
       Cell& cell = grid.at(row, column);
       cell.character = U' ';
@@ -389,7 +433,33 @@ CellGrid renderDisplay(const DisplaySnapshot& snapshot, TerminalSize size, Color
   return grid;
 }
 
-std::string encodeFrame(const CellGrid* shown, const CellGrid& next, const CharacterSet& charset) {
+void updateDisplay(const DisplaySnapshot& snapshot, const DisplaySnapshot& previous, TerminalSize size,
+                   ColorDepth depth, const CharacterSet& charset, bool blocks, CellGrid& grid,
+                   std::vector<std::uint8_t>& changedRows) {
+  PictureLayout layout = pictureLayout(size, charset);
+  if (blocks && layout.kind != PictureKind::TooSmall) layout.kind = PictureKind::Blocks;
+  const bool sameKind = snapshot.biosMode == previous.biosMode && snapshot.columns == previous.columns &&
+                        snapshot.rows == previous.rows && grid.columns == size.columns && grid.rows == size.rows &&
+                        grid.depth == depth && layout.kind != PictureKind::TooSmall;
+  const bool graphics = snapshot.biosMode == graphics::biosGraphics256;
+  // A colour change reaches every row.
+  const bool samePalette =
+      graphics ? snapshot.palette == previous.palette : snapshot.textPalette == previous.textPalette;
+  if (!sameKind || !samePalette) {
+    grid = renderDisplay(snapshot, size, depth, charset, blocks);
+    changedRows.assign(static_cast<std::size_t>(std::max(grid.rows, 0)), 1);
+    return;
+  }
+  changedRows.assign(static_cast<std::size_t>(grid.rows), 0);
+  const RowChanges changes = rowChanges(snapshot, previous);
+  if (graphics)
+    renderGraphics(snapshot, layout, charset, grid, &changes, &changedRows);
+  else
+    renderText(snapshot, charset, grid, &changes, &changedRows);
+}
+
+std::string encodeFrame(const CellGrid* shown, const CellGrid& next, const CharacterSet& charset,
+                        const std::vector<std::uint8_t>* changedRows) {
   const bool full = !shown || shown->columns != next.columns || shown->rows != next.rows || shown->depth != next.depth;
   const Cell blank{};
   std::string cells;
@@ -403,7 +473,9 @@ std::string encodeFrame(const CellGrid* shown, const CellGrid& next, const Chara
     pen = blank;
     cursorRow = cursorColumn = 0;
   }
-  for (int row = 0; row < next.rows; ++row)
+  if (changedRows && changedRows->size() != static_cast<std::size_t>(next.rows)) changedRows = nullptr;
+  for (int row = 0; row < next.rows; ++row) {
+    if (!full && changedRows && !(*changedRows)[static_cast<std::size_t>(row)]) continue;
     for (int column = 0; column < next.columns; ++column) {
       const Cell& cell = next.at(row, column);
       const Cell& before = full ? blank : shown->at(row, column);
@@ -427,6 +499,7 @@ std::string encodeFrame(const CellGrid* shown, const CellGrid& next, const Chara
       // At the last column the terminal's position is left undecided.
       if (++cursorColumn >= next.columns) cursorRow = cursorColumn = -1;
     }
+  }
 
   const bool wasVisible = !full && shown->cursor.style != CursorStyle::Hidden;
   const bool visible = next.cursor.style != CursorStyle::Hidden;
@@ -453,6 +526,40 @@ std::string encodeFrame(const CellGrid* shown, const CellGrid& next, const Chara
   }
   if (out.empty()) return out;
   return "\x1b[?2026h" + out + "\x1b[?2026l";
+}
+
+CellScreen::CellScreen() : previous_(std::make_unique<DisplaySnapshot>()) {}
+
+std::string CellScreen::frame(const DisplaySnapshot& snapshot, TerminalSize size, ColorDepth depth,
+                              const CharacterSet& charset, bool blocks) {
+  if (!shown_ || !fromSnapshot_) {
+    std::string bytes = show(renderDisplay(snapshot, size, depth, charset, blocks), charset);
+    *previous_ = snapshot;
+    fromSnapshot_ = true;
+    return bytes;
+  }
+  if (behind_ && next_.columns == shown_->columns && next_.rows == shown_->rows) {
+    for (int row = 0; row < shown_->rows; ++row)
+      if (changedRows_[static_cast<std::size_t>(row)])
+        std::copy_n(&shown_->at(row, 0), shown_->columns, &next_.at(row, 0));
+    next_.depth = shown_->depth;
+    next_.cursor = shown_->cursor;
+  } else {
+    next_ = *shown_;
+  }
+  updateDisplay(snapshot, *previous_, size, depth, charset, blocks, next_, changedRows_);
+  std::string bytes = encodeFrame(&*shown_, next_, charset, &changedRows_);
+  std::swap(*shown_, next_);
+  behind_ = true;
+  *previous_ = snapshot;
+  return bytes;
+}
+
+std::string CellScreen::show(CellGrid grid, const CharacterSet& charset) {
+  std::string bytes = encodeFrame(shown(), grid, charset);
+  shown_ = std::move(grid);
+  fromSnapshot_ = behind_ = false;
+  return bytes;
 }
 
 }  // namespace platform::terminal

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,10 +85,48 @@ PictureLayout pictureLayout(TerminalSize size, const CharacterSet& charset);
 CellGrid renderDisplay(const graphics::DisplaySnapshot& snapshot, TerminalSize size, ColorDepth depth,
                        const CharacterSet& charset = CharacterSet::utf8(), bool blocks = false);
 
+// renderDisplay for a snapshot that follows `previous`, where `grid` is
+// what renderDisplay made of `previous` with the same size and options:
+// only the rows whose pixels or text changed are rendered again. The
+// grid's rows that may have changed are flagged in `changedRows`.
+void updateDisplay(const graphics::DisplaySnapshot& snapshot, const graphics::DisplaySnapshot& previous,
+                   TerminalSize size, ColorDepth depth, const CharacterSet& charset, bool blocks, CellGrid& grid,
+                   std::vector<std::uint8_t>& changedRows);
+
 // The bytes that change the terminal from `shown` to `next`, inside the
 // synchronized-output bracket; empty when nothing changed. Without `shown`
 // (first frame, after a resize) the screen is cleared and drawn whole.
+// With `changedRows`, only the flagged rows are compared; the others must
+// be equal.
 std::string encodeFrame(const CellGrid* shown, const CellGrid& next,
-                        const CharacterSet& charset = CharacterSet::utf8());
+                        const CharacterSet& charset = CharacterSet::utf8(),
+                        const std::vector<std::uint8_t>* changedRows = nullptr);
+
+// The terminal's cells from one frame to the next: what is on the screen,
+// and the snapshot it was made from, so that a frame renders and compares
+// only the rows that changed.
+class CellScreen {
+ public:
+  CellScreen();
+
+  // The bytes that show this snapshot.
+  std::string frame(const graphics::DisplaySnapshot& snapshot, TerminalSize size, ColorDepth depth,
+                    const CharacterSet& charset, bool blocks);
+  // The bytes that show a grid made some other way.
+  std::string show(CellGrid grid, const CharacterSet& charset);
+  // The screen is not known any more (cleared, resized): the next frame is drawn whole.
+  void reset() { shown_.reset(); }
+  const CellGrid* shown() const { return shown_ ? &*shown_ : nullptr; }
+
+ private:
+  std::optional<CellGrid> shown_;
+  bool fromSnapshot_ = false;  // shown_ is what renderDisplay made of previous_
+  std::unique_ptr<graphics::DisplaySnapshot> previous_;
+  std::vector<std::uint8_t> changedRows_;
+  // The grid shown before shown_, kept for its storage; when `behind_`, it
+  // differs from shown_ only in changedRows_.
+  CellGrid next_;
+  bool behind_ = false;
+};
 
 }  // namespace platform::terminal

@@ -181,11 +181,10 @@ class TerminalFrontEnd final : public FrontEnd {
   }
   TerminalSize querySize();
   void askTerminal();
+  void takeAnswers();
   bool drawDue(std::chrono::steady_clock::time_point now) const;
   void draw(std::chrono::steady_clock::time_point now);
   void send(std::string_view bytes);
-  std::string encodeKittyImage(const terminal::ImagePalette& palette);
-  void changedCellRows(const terminal::ImageLayout& layout, int& firstRow, int& endRow) const;
   void flushOutput();
   void soundBells();
   // false when the terminal has gone
@@ -204,17 +203,14 @@ class TerminalFrontEnd final : public FrontEnd {
   std::optional<terminal::GraphicsOverride> override_;
   GraphicsKind graphics_ = GraphicsKind::Cells;
   int cellWidth_ = 0, cellHeight_ = 0;
-  // The image last sent: its layout and what it was made from.
-  bool imageOnScreen_ = false;
+  bool answersTaken_ = false;  // all the terminal will answer is in
+  // Where images are shown: the image sent, and whether a newer one waits
+  // for its turn.
+  std::optional<terminal::ImageSender> images_;
   bool imagePending_ = false;
-  terminal::ImageLayout imageLayout_;
-  std::vector<std::uint8_t> sentPixels_;
-  terminal::ImagePalette sentPalette_{};
-  std::vector<std::uint8_t> scaled_;
-  int kittyId_ = 0;  // of the kitty image on the screen
   std::chrono::steady_clock::time_point lastImage_{};
   std::unique_ptr<graphics::DisplaySnapshot> snapshot_;
-  std::optional<CellGrid> shown_;
+  terminal::CellScreen screen_;
   std::uint32_t shownVersion_ = 0;
   std::uint32_t bells_ = 0;
   TerminalSize size_;
@@ -249,7 +245,7 @@ bool TerminalFrontEnd::takeTerminal() {
   if (tcsetattr(fd_, TCSADRAIN, &raw) != 0) return false;
   terminalTaken = 1;
   writeAll(fd_, enterSequence.data(), enterSequence.size());
-  shown_.reset();
+  screen_.reset();
   return true;
 }
 
@@ -293,18 +289,30 @@ void TerminalFrontEnd::askTerminal() {
     if (ready < 0 && errno != EINTR) break;
     if (ready > 0 && !readInput()) break;
   }
+  if (!answersTaken_) takeAnswers();
+}
+
+// What the terminal answered decides the picture: at the end of the wait,
+// or later, when a terminal busy starting up answers after it; a picture in
+// cells then becomes one in pixels from the next frame on.
+void TerminalFrontEnd::takeAnswers() {
   const terminal::TerminalAnswers& answers = reader_.answers();
-  graphics_ = override_ ? override_->kind : terminal::chooseGraphics(answers);
+  answersTaken_ = answers.deviceAttributes || override_.has_value();
+  const GraphicsKind kind = override_ ? override_->kind : terminal::chooseGraphics(answers);
   if (cellWidth_ == 0 && answers.cellWidth > 0) {
     cellWidth_ = answers.cellWidth;
     cellHeight_ = answers.cellHeight;
   }
-  if (graphics_ != GraphicsKind::Cells && cellWidth_ == 0) {
+  if (kind == graphics_) return;
+  graphics_ = kind;
+  if (cellWidth_ == 0) {
     cellWidth_ = assumedCellWidth;
     cellHeight_ = assumedCellHeight;
   }
-  if (graphics_ == GraphicsKind::Sixel) imageProtocol = 1;
-  if (graphics_ == GraphicsKind::Kitty) imageProtocol = 2;
+  const bool kitty = graphics_ == GraphicsKind::Kitty;
+  images_.emplace(kitty ? terminal::ImageProtocol::Kitty : terminal::ImageProtocol::Sixel);
+  imageProtocol = kitty ? 2 : 1;
+  screen_.reset();
 }
 
 TerminalSize TerminalFrontEnd::querySize() {
@@ -320,7 +328,7 @@ TerminalSize TerminalFrontEnd::querySize() {
 
 bool TerminalFrontEnd::drawDue(std::chrono::steady_clock::time_point now) const {
   if (!output_.empty()) return false;  // the terminal has not taken the last frame yet
-  if (!shown_ || graphics::display().version() != shownVersion_) return true;
+  if (!screen_.shown() || graphics::display().version() != shownVersion_) return true;
   return imagePending_ && now - lastImage_ >= imageInterval;
 }
 
@@ -330,77 +338,27 @@ void TerminalFrontEnd::draw(std::chrono::steady_clock::time_point now) {
   if (graphics_ != GraphicsKind::Cells && snapshot_->biosMode == graphics::biosGraphics256)
     layout = terminal::imageLayout(size_, cellWidth_, cellHeight_);
   // An image leaves the screen with everything else on it.
-  if (imageOnScreen_ && (!layout.fits || layout != imageLayout_)) shown_.reset();
-  const bool whole = !shown_;
-  CellGrid grid = layout.fits
-                      ? terminal::renderImageScreen(*snapshot_, size_, layout, depth_, charset_)
-                      : terminal::renderDisplay(*snapshot_, size_, depth_, charset_, override_ && override_->blocks);
-  std::string bytes = terminal::encodeFrame(shown_ ? &*shown_ : nullptr, grid, charset_);
+  if (images_ && images_->onScreen() && (!layout.fits || layout != images_->layout())) screen_.reset();
+  const bool whole = !screen_.shown();
+  std::string bytes =
+      layout.fits ? screen_.show(terminal::renderImageScreen(*snapshot_, size_, layout, depth_, charset_), charset_)
+                  : screen_.frame(*snapshot_, size_, depth_, charset_, override_ && override_->blocks);
   if (whole && graphics_ == GraphicsKind::Kitty) bytes.insert(0, terminal::kittyDeleteAll);
-  if (whole) imageOnScreen_ = false;
-  shown_ = std::move(grid);
+  if (whole && images_) images_->forget();
   shownVersion_ = snapshot_->version;
   imagePending_ = false;
 
   if (layout.fits) {
-    terminal::ImagePalette palette = terminal::imagePalette(*snapshot_);
-    const auto pixelsEnd = snapshot_->pixels.begin() + terminal::imageSourceRows * graphics::pixelWidth;
-    bool changed = !imageOnScreen_ || palette != sentPalette_ ||
-                   !std::equal(snapshot_->pixels.begin(), pixelsEnd, sentPixels_.begin(), sentPixels_.end());
-    if (changed && imageOnScreen_ && now - lastImage_ < imageInterval) {
-      imagePending_ = true;
-    } else if (changed) {
-      terminal::scaleImage(*snapshot_, layout, scaled_);
-      // A sixel image is drawn over what is there: where only some rows
-      // changed, the band of cell rows that holds them is enough.
-      int firstRow = 0, endRow = layout.rows;
-      if (graphics_ == GraphicsKind::Sixel && imageOnScreen_ && palette == sentPalette_)
-        changedCellRows(layout, firstRow, endRow);
-      imageLayout_ = layout;
-      char move[32];
-      std::snprintf(move, sizeof move, "\x1b[%d;%dH", layout.row + firstRow + 1, layout.column + 1);
-      bytes += move;
-      if (graphics_ == GraphicsKind::Sixel) {
-        int top = firstRow * cellHeight_, bottom = std::min(endRow * cellHeight_, layout.height);
-        std::vector<std::uint8_t> band(scaled_.begin() + static_cast<std::ptrdiff_t>(top) * layout.width,
-                                       scaled_.begin() + static_cast<std::ptrdiff_t>(bottom) * layout.width);
-        bytes += terminal::encodeSixel(band, layout.width, bottom - top, palette);
+    if (images_->changed(*snapshot_, layout)) {
+      if (images_->onScreen() && now - lastImage_ < imageInterval) {
+        imagePending_ = true;
       } else {
-        bytes += encodeKittyImage(palette);
+        bytes += images_->update(*snapshot_, layout, cellHeight_);
+        lastImage_ = now;
       }
-      sentPixels_.assign(snapshot_->pixels.begin(), pixelsEnd);
-      sentPalette_ = palette;
-      imageOnScreen_ = true;
-      lastImage_ = now;
     }
   }
   send(bytes);
-}
-
-// The cell rows of the image whose pixels differ from the image sent.
-void TerminalFrontEnd::changedCellRows(const terminal::ImageLayout& layout, int& firstRow, int& endRow) const {
-  constexpr int width = graphics::pixelWidth;
-  int first = -1, last = -1;
-  for (int y = 0; y < terminal::imageSourceRows; ++y) {
-    auto row = snapshot_->pixels.begin() + y * width;
-    if (std::equal(row, row + width, sentPixels_.begin() + y * width)) continue;
-    if (first < 0) first = y;
-    last = y;
-  }
-  if (first < 0) return;
-  // Source row y covers image rows from ceil(y * 240k / 200).
-  const int fullHeight = 240 * layout.multiple;
-  int top = (first * fullHeight + graphics::pixelHeight - 1) / graphics::pixelHeight;
-  int bottom = std::min(((last + 1) * fullHeight + graphics::pixelHeight - 1) / graphics::pixelHeight, layout.height);
-  firstRow = top / cellHeight_;
-  endRow = (bottom + cellHeight_ - 1) / cellHeight_;
-}
-
-std::string TerminalFrontEnd::encodeKittyImage(const terminal::ImagePalette& palette) {
-  // After a whole redraw every image is gone already.
-  int replaced = imageOnScreen_ ? kittyId_ : 0;
-  kittyId_ = kittyId_ == 1 ? 2 : 1;
-  return terminal::encodeKitty(scaled_, imageLayout_.width, imageLayout_.height, palette, kittyId_, replaced);
 }
 
 void TerminalFrontEnd::send(std::string_view bytes) {
@@ -445,6 +403,7 @@ bool TerminalFrontEnd::readInput() {
   if (got > 0) {
     lastByte_ = std::chrono::steady_clock::now();
     pushKeys(reader_.feed(std::string_view(buffer, static_cast<std::size_t>(got))));
+    if (!answersTaken_ && reader_.answers().deviceAttributes) takeAnswers();
     return true;
   }
   if (got < 0 && (errno == EINTR || errno == EAGAIN)) return true;
@@ -470,7 +429,7 @@ bool TerminalFrontEnd::handleSignals(const std::atomic<bool>& programDone) {
     switch (number) {
       case SIGWINCH:
         size_ = querySize();
-        shown_.reset();
+        screen_.reset();
         break;
       case SIGTSTP:
         // The suspend key, or a stop from outside: the shell gets a usable
@@ -484,7 +443,7 @@ bool TerminalFrontEnd::handleSignals(const std::atomic<bool>& programDone) {
         // Continued after a stop that was not ours (SIGSTOP).
         if (!terminalTaken) takeTerminal();
         size_ = querySize();
-        shown_.reset();
+        screen_.reset();
         break;
       default:
         if (!endsTheProcess(number)) break;
