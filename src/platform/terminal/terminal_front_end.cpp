@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "graphics/display_adapter.h"
+#include "platform/end_signals.h"
 #include "platform/front_end.h"
 #include "platform/terminal/pixel_picture.h"
 #include "platform/terminal/screen_render.h"
@@ -109,32 +110,8 @@ void onSignal(int number) {
 
 // Faults of the process itself: the terminal is given back in the handler.
 constexpr int crashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
-// Every other signal whose default action ends the process: the run ends
-// on the front end's loop, then the process ends by the same signal.
-constexpr int endingSignals[] = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE,  SIGALRM,
-                                 SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT};
 // Job control and resizing, also on the loop.
 constexpr int jobSignals[] = {SIGWINCH, SIGTSTP, SIGCONT};
-
-bool endsTheProcess(int number) {
-  if (number >= SIGRTMIN && number <= SIGRTMAX) return true;
-  return std::find(std::begin(endingSignals), std::end(endingSignals), number) != std::end(endingSignals);
-}
-
-// Dies of the signal as if it had never been caught (a core for SIGQUIT,
-// and a parent sees which signal it was).
-[[noreturn]] void endBy(int number) {
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  sigaction(number, &action, nullptr);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, number);
-  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
-  std::raise(number);
-  std::_Exit(128 + number);  // not reached
-}
 
 // Stops the process as an unhandled SIGTSTP would, so the shell reports it
 // as a stopped job; returns once continued (at once in an orphaned process
@@ -266,7 +243,9 @@ bool TerminalFrontEnd::start() {
     installed_.push_back({number, previous});
   };
   for (int number : crashSignals) install(number, onCrash, false);
-  for (int number : endingSignals) install(number, onSignal, true);
+  // Every other signal whose default action ends the process: the run ends
+  // on the loop, then the process ends by the same signal.
+  for (int number : endingSignals()) install(number, onSignal, true);
   for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) install(number, onSignal, true);
   for (int number : jobSignals) install(number, onSignal, false);
   bells_ = runtime::os::bellCount();
