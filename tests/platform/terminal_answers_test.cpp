@@ -6,31 +6,21 @@
 #include <vector>
 
 #include "platform/terminal/terminal_input.h"
+#include "support/key_text.h"
 
 namespace {
+
+using test_support::describeKeys;
 
 using platform::terminal::GraphicsKind;
 using platform::terminal::InputReader;
 using platform::terminal::TerminalAnswers;
 using runtime::KeyCode;
 
-std::string describe(const std::vector<KeyCode>& keys) {
-  std::string out;
-  // Appended piece by piece: GCC 12 at -O3 warns falsely about "{" + string.
-  for (KeyCode k : keys) {
-    out += '{';
-    out += std::to_string(k.character);
-    out += ',';
-    out += std::to_string(k.scan);
-    out += '}';
-  }
-  return out;
-}
-
 struct Case {
   const char* what;
   std::vector<std::string> reads;  // the bytes of each read
-  std::string keys;                // as describe() shows them
+  std::string keys;                // as describeKeys() shows them
   TerminalAnswers answers;
 };
 
@@ -67,7 +57,7 @@ TEST(TerminalAnswers, AreToldApartFromKeys) {
       keys.insert(keys.end(), got.begin(), got.end());
     }
     EXPECT_FALSE(reader.hasPending()) << c.what;
-    EXPECT_EQ(describe(keys), c.keys) << c.what;
+    EXPECT_EQ(describeKeys(keys), c.keys) << c.what;
     const TerminalAnswers& a = reader.answers();
     EXPECT_EQ(a.deviceAttributes, c.answers.deviceAttributes) << c.what;
     EXPECT_EQ(a.sixel, c.answers.sixel) << c.what;
@@ -81,10 +71,10 @@ TEST(TerminalAnswers, ALoneEscIsStillAKeyOnceNothingFollows) {
   InputReader reader("xterm");
   EXPECT_TRUE(reader.feed("\x1b").empty());
   EXPECT_TRUE(reader.hasPending());
-  EXPECT_EQ(describe(reader.flushPending()), "{27,1}");
+  EXPECT_EQ(describeKeys(reader.flushPending()), "{27,1}");
   EXPECT_FALSE(reader.hasPending());
   // And the reader is back to reading keys.
-  EXPECT_EQ(describe(reader.feed("a")), "{97,0}");
+  EXPECT_EQ(describeKeys(reader.feed("a")), "{97,0}");
 }
 
 TEST(TerminalAnswers, AStringThatNeverEndsIsGivenUp) {
@@ -92,7 +82,7 @@ TEST(TerminalAnswers, AStringThatNeverEndsIsGivenUp) {
   std::vector<KeyCode> keys = reader.feed("\x1b_G" + std::string(600, 'x'));
   // What comes after the longest answer is keys again.
   EXPECT_EQ(keys.size(), 600u + 1 - 512 - 1);
-  EXPECT_EQ(describe(reader.feed("ab")), "{97,0}{98,0}");
+  EXPECT_EQ(describeKeys(reader.feed("ab")), "{97,0}{98,0}");
 }
 
 TEST(TerminalAnswers, ChooseSixelBeforeKittyBeforeCells) {

@@ -5,8 +5,11 @@
 #include <vector>
 
 #include "platform/terminal/key_decoder.h"
+#include "support/key_text.h"
 
 namespace {
+
+using test_support::describeKeys;
 
 using platform::terminal::KeyDecoder;
 using runtime::KeyCode;
@@ -14,19 +17,6 @@ using runtime::KeyCode;
 constexpr KeyCode ext(int scan) { return KeyCode{0, static_cast<std::uint8_t>(scan)}; }
 constexpr KeyCode chr(int character, int scan = 0) {
   return KeyCode{static_cast<std::uint8_t>(character), static_cast<std::uint8_t>(scan)};
-}
-
-std::string describe(const std::vector<KeyCode>& keys) {
-  std::string out;
-  // Appended piece by piece: GCC 12 at -O3 warns falsely about "{" + string.
-  for (KeyCode k : keys) {
-    out += '{';
-    out += std::to_string(k.character);
-    out += ',';
-    out += std::to_string(k.scan);
-    out += '}';
-  }
-  return out;
 }
 
 struct Case {
@@ -43,7 +33,7 @@ void expectKeys(const char* term, const std::vector<Case>& cases,
     std::string shown;
     for (unsigned char b : c.bytes)
       shown += b >= 0x20 && b < 0x7F ? std::string(1, static_cast<char>(b)) : "\\x" + std::to_string(b);
-    EXPECT_EQ(describe(got), describe(c.keys)) << term << ": " << shown;
+    EXPECT_EQ(describeKeys(got), describeKeys(c.keys)) << term << ": " << shown;
     EXPECT_FALSE(decoder.hasPending()) << shown;
   }
 }
@@ -142,12 +132,12 @@ TEST(TerminalKeys, LoneEscapeWaitsForTheTimeout) {
   EXPECT_TRUE(decoder.feed("\x1b").empty());
   EXPECT_TRUE(decoder.hasPending());
   EXPECT_GT(decoder.waitMilliseconds(), 0);
-  EXPECT_EQ(describe(decoder.flushPending()), describe({chr(27, 1)}));
+  EXPECT_EQ(describeKeys(decoder.flushPending()), describeKeys({chr(27, 1)}));
   EXPECT_FALSE(decoder.hasPending());
 
   // A sequence split over two reads is still one key.
   EXPECT_TRUE(decoder.feed("\x1b[").empty());
-  EXPECT_EQ(describe(decoder.feed("D")), describe({ext(75)}));
+  EXPECT_EQ(describeKeys(decoder.feed("D")), describeKeys({ext(75)}));
 }
 
 TEST(TerminalKeys, LongInputIsNotLost) {

@@ -6,8 +6,11 @@
 #include <vector>
 
 #include "platform/window/key_translator.h"
+#include "support/key_text.h"
 
 namespace {
+
+using test_support::describeKeys;
 
 using platform::window::KeyTranslator;
 using runtime::KeyCode;
@@ -42,12 +45,6 @@ std::vector<KeyCode> translate(KeyTranslator& translator, const std::vector<SDL_
   for (const SDL_Event& e : events) translator.handle(e, 0, keys);
   translator.endOfEvents(keys);
   return keys;
-}
-
-std::string describe(const std::vector<KeyCode>& keys) {
-  std::string s;
-  for (KeyCode k : keys) s += "{" + std::to_string(k.character) + "," + std::to_string(k.scan) + "} ";
-  return s.empty() ? "(none)" : s;
 }
 
 struct KeyCase {
@@ -196,7 +193,7 @@ TEST(WindowKeys, TranslatesEveryKeyOfTheTable) {
   for (const KeyCase& c : keyCases()) {
     KeyTranslator translator;
     std::vector<KeyCode> keys = translate(translator, c.events);
-    EXPECT_EQ(describe(keys), describe(c.expected)) << c.name;
+    EXPECT_EQ(describeKeys(keys), describeKeys(c.expected)) << c.name;
   }
 }
 
@@ -208,7 +205,7 @@ TEST(WindowKeys, AltEnterAsksForFullScreenAndGivesNoKey) {
   EXPECT_EQ(translator.handle(down(SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_LALT), 0, keys),
             KeyTranslator::Request::ToggleFullScreen);
   EXPECT_EQ(translator.handle(down(SDL_SCANCODE_RETURN, SDLK_RETURN), 0, keys), KeyTranslator::Request::None);
-  EXPECT_EQ(describe(keys), describe({{13, 28}}));
+  EXPECT_EQ(describeKeys(keys), describeKeys({{13, 28}}));
 }
 
 // The old keyboard's typematic: the first repeat after half a second, then
@@ -230,7 +227,7 @@ TEST(WindowKeys, HeldKeyRepeatsAtTheOldRate) {
   EXPECT_EQ(keys.size(), 2u);
   translator.repeat(1592, keys);
   EXPECT_EQ(keys.size(), 3u);
-  EXPECT_EQ(describe(keys), describe({{98, 48}, {98, 48}, {98, 48}}));
+  EXPECT_EQ(describeKeys(keys), describeKeys({{98, 48}, {98, 48}, {98, 48}}));
 
   // A second key takes over the repeat; releasing the first changes nothing.
   translator.handle(down(SDL_SCANCODE_LEFT, SDLK_LEFT), 1600, keys);
@@ -238,7 +235,7 @@ TEST(WindowKeys, HeldKeyRepeatsAtTheOldRate) {
   translator.repeat(2099, keys);
   EXPECT_EQ(keys.size(), 4u);
   translator.repeat(2100, keys);
-  EXPECT_EQ(describe({keys.begin() + 3, keys.end()}), describe({{0, 75}, {0, 75}}));
+  EXPECT_EQ(describeKeys({keys.begin() + 3, keys.end()}), describeKeys({{0, 75}, {0, 75}}));
 
   translator.handle(up(SDL_SCANCODE_LEFT, SDLK_LEFT), 2150, keys);
   translator.repeat(5000, keys);
@@ -257,7 +254,7 @@ TEST(WindowKeys, TextWithoutAKeyPressDoesNotRepeat) {
   translator.handle(text("b"), 20, keys);
   translator.endOfEvents(keys);
   translator.repeat(5000, keys);
-  EXPECT_EQ(describe(keys), describe({{97, 30}, {98, 0}}));
+  EXPECT_EQ(describeKeys(keys), describeKeys({{97, 30}, {98, 0}}));
 }
 
 TEST(WindowKeys, LosingFocusStopsTheRepeat) {
@@ -269,7 +266,7 @@ TEST(WindowKeys, LosingFocusStopsTheRepeat) {
   focusLost.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
   translator.handle(focusLost, 100, keys);
   translator.repeat(2000, keys);
-  EXPECT_EQ(describe(keys), describe({{0, 80}}));
+  EXPECT_EQ(describeKeys(keys), describeKeys({{0, 80}}));
 }
 
 }  // namespace

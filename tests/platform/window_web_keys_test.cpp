@@ -8,8 +8,11 @@
 
 #include "platform/web/web_keys.h"
 #include "platform/window/key_translator.h"
+#include "support/key_text.h"
 
 namespace {
+
+using test_support::describeKeys;
 
 using platform::web::BrowserKey;
 using platform::web::BrowserKeyTranslator;
@@ -70,12 +73,6 @@ std::vector<KeyCode> throughPage(const std::vector<WebEvent>& events) {
       translator.keyUp(key, keys);
   }
   return keys;
-}
-
-std::string describe(const std::vector<KeyCode>& keys) {
-  std::string s;
-  for (KeyCode k : keys) s += "{" + std::to_string(k.character) + "," + std::to_string(k.scan) + "} ";
-  return s.empty() ? "(none)" : s;
 }
 
 struct SharedCase {
@@ -211,8 +208,8 @@ const std::vector<SharedCase>& sharedCases() {
 
 TEST(WindowAndPageKeys, GiveTheSameCodesForTheSamePress) {
   for (const SharedCase& c : sharedCases()) {
-    EXPECT_EQ(describe(throughWindow(c.window)), describe(c.expected)) << "window: " << c.name;
-    EXPECT_EQ(describe(throughPage(c.page)), describe(c.expected)) << "page: " << c.name;
+    EXPECT_EQ(describeKeys(throughWindow(c.window)), describeKeys(c.expected)) << "window: " << c.name;
+    EXPECT_EQ(describeKeys(throughPage(c.page)), describeKeys(c.expected)) << "page: " << c.name;
   }
 }
 
