@@ -69,6 +69,8 @@ Module['lissajous'] = (function () {
       canvas.addEventListener('blur', function () { Module._web_focus_lost(); describe(); });
       canvas.addEventListener('focus', describe);
       canvas.addEventListener('pointerdown', function () { unlockAudio(); canvas.focus(); });
+      // A page shown again looks at its picture and its timing at once.
+      document.addEventListener('visibilitychange', function () { if (wakeUp) channel.port2.postMessage(0); });
       document.getElementById('full-screen').addEventListener('click', toggleFullScreen);
       document.getElementById('restart').addEventListener('click', function () { location.reload(); });
       canvas.focus();
@@ -100,11 +102,13 @@ Module['lissajous'] = (function () {
       });
     },
 
-    // The program's wait: `ms` at most. 0 lets the browser do what is
-    // waiting (events, a frame that is due) and comes back at once: a
-    // message, which no timer clamping delays.
+    // The program's wait: `ms` at most; negative, until a key or another
+    // event wakes it. 0 lets the browser do what is waiting (events, a
+    // frame that is due) and comes back at once: a message, which no timer
+    // clamping delays.
     wait: function (ms, wake) {
       wakeUp = wake;
+      if (ms < 0) return;
       // Nobody sees a hidden page: the browser's slow timers pace it.
       if (document.hidden && ms < 50) ms = 50;
       if (ms > 0) timer = setTimeout(resume, ms);
