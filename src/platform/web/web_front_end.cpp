@@ -50,6 +50,11 @@ using web::BrowserKeyTranslator;
 // costs little. (Waiting for every frame instead, after 12 ms of each
 // 16.7, drew 30-40 % fewer segments at the same 60 frames a second.)
 constexpr double computeSliceMs = 4;
+// The shortest gap between two wake-ups of a sleeping program (the
+// browser's nested timers take 4 ms anyway): a shorter sleep is stretched,
+// and the segments that fall due meanwhile are drawn together, well within
+// the lag the drawing makes up and within the frame they show in.
+constexpr double shortestSleepGapMs = 6;
 // The longest a sleep goes without looking at the picture again.
 constexpr double longestWaitMs = 250;
 
@@ -126,6 +131,8 @@ void yieldToBrowser(std::int64_t until) {
     if (ms <= 0) return;
     // Never spun away: a timer may wake a few milliseconds late, which the
     // drawing's deadlines make up in the segments after.
+    const double gap = shortestSleepGapMs - (nowMs() - page.lastYieldMs);
+    if (ms < gap) ms = gap;
     if (ms > longestWaitMs) ms = longestWaitMs;
     noteChanges();
   } else {
