@@ -16,6 +16,9 @@ expect_colour "$(rgb6 63 63 63)" 2000 "bright white text"
 # As shown: 4:3, crisp, the model's pixels in place.
 expect_shown "the title screen as the page shows it"
 expect_letterboxed 1280 1024
+# Waiting for a key, the page wakes only for the cursor's blinks (8.75
+# changes a second).
+expect_asleep 22 "asleep at the ratio prompt but for the cursor"
 
 # Alt+Enter asks for full screen and reaches the program as no key: "2",
 # Alt+Enter twice, "1" is the entry "21" (an Enter would have accepted "2").
@@ -54,6 +57,7 @@ type_text 32767
 press Enter
 steps+=(key:27,1 text:90 enter text:s text:32767 enter)
 expect_canvas "period confirmed, waiting for the start key" "${steps[@]}"
+expect_asleep 3 "asleep at the start key, with no cursor"
 
 press space
 type_text u

@@ -56,9 +56,29 @@ function fail(message) {
 
 // Counts what the page draws into canvases, from before the page's own
 // scripts run: the first draw, all draws, and the animation frames in which
-// something was drawn (the frames presented); and the tones it plays.
+// something was drawn (the frames presented); the tones it plays; and its
+// wake-ups: the callbacks of its timers and animation frames, and the
+// messages it posts itself (each one a task on its own thread).
 const probeSource = `(() => {
-  const probe = { firstDraw: -1, draws: 0, drawnFrames: 0, tones: [] };
+  const probe = { firstDraw: -1, draws: 0, drawnFrames: 0, tones: [], wakeups: 0 };
+  const frame = window.requestAnimationFrame.bind(window);
+  const counted = (callback) => function (...args) {
+    ++probe.wakeups;
+    return callback.apply(this, args);
+  };
+  for (const name of ['setTimeout', 'setInterval', 'requestAnimationFrame']) {
+    const original = window[name];
+    window[name] = function (callback, ...rest) {
+      return original.call(window, typeof callback === 'function' ? counted(callback) : callback, ...rest);
+    };
+  }
+  if (window.MessagePort) {
+    const post = MessagePort.prototype.postMessage;
+    MessagePort.prototype.postMessage = function (...args) {
+      ++probe.wakeups;
+      return post.apply(this, args);
+    };
+  }
   // The probe's own frame callback runs only after a draw, so that it
   // wakes the page no more often than the page itself does.
   let frameAsked = false;
@@ -71,7 +91,7 @@ const probeSource = `(() => {
     ++probe.draws;
     if (!frameAsked) {
       frameAsked = true;
-      requestAnimationFrame(tick);
+      frame(tick);
     }
   };
   const wrap = (proto, names) => {
@@ -479,7 +499,7 @@ async function command(browser, line) {
     case 'probe':
       return JSON.stringify(await browser.evaluate(`(() => { const p = window.__canvasProbe;
         return p && { firstDraw: p.firstDraw, draws: p.draws, drawnFrames: p.drawnFrames, tones: p.tones,
-          now: performance.now() }; })()`));
+          wakeups: p.wakeups, now: performance.now() }; })()`));
     case 'cpu': {
       const seconds = +rest || 3;
       const hz = 100;  // USER_HZ on Linux

@@ -151,3 +151,17 @@ expect_letterboxed() {  # viewport width, height
     fail "the canvas ($size at $x,$y) is not centred across the $1 pixels of the page"
   echo "ok: shown at $size at ($x, $y) in $1x$2: 4:3, centred"
 }
+
+# While the program waits for a key, the page sleeps: at most that many
+# wake-ups (its timers, animation frames and its own messages) in 2 s.
+probe_wakeups() { drive probe; grep -o '"wakeups":[0-9]*' <<<"$reply" | cut -d: -f2; }
+expect_asleep() {  # MOST WHAT
+  local before after
+  drive sleep 300
+  before=$(probe_wakeups)
+  drive sleep 2000
+  after=$(probe_wakeups)
+  [ -n "$before" ] && [ -n "$after" ] || fail "$2: no wake-up count from the probe"
+  [ $((after - before)) -le "$1" ] || fail "$2: $((after - before)) wake-ups in 2 s, wanted at most $1"
+  echo "ok: $2 ($((after - before)) wake-ups in 2 s)"
+}

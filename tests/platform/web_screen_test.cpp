@@ -107,4 +107,31 @@ TEST_F(WebScreenTest, TheBlinkingCursorAsksForFramesInTextOnly) {
   EXPECT_FALSE(screen.changedSince(5 * blink));
 }
 
+// A wait sleeps through the blinks that change nothing on the screen: a
+// hidden cursor and no blinking text ask for no frame and no timer.
+TEST_F(WebScreenTest, OnlyABlinkThatShowsAsksForFrames) {
+  const std::int64_t cursorBlink = window::millisecondsToNextBlink(0);
+  ASSERT_TRUE(screen.update(0));
+  EXPECT_FALSE(screen.blinks());
+  for (std::int64_t ms = cursorBlink; ms < 40 * cursorBlink; ms += cursorBlink)
+    EXPECT_FALSE(screen.changedSince(ms)) << ms;
+
+  // Blinking text blinks at half the cursor's rate, with the cursor hidden.
+  display().putCell(7, 2, 'X', 0x8F);
+  ASSERT_TRUE(screen.update(0));
+  EXPECT_TRUE(screen.blinks());
+  std::int64_t ms = cursorBlink;
+  while (!screen.changedSince(ms) && ms < 40 * cursorBlink) ms += cursorBlink;
+  EXPECT_EQ(window::blinkPhaseAt(ms).textOn, false);
+  ASSERT_TRUE(screen.update(ms));
+  EXPECT_EQ(screen.firstChangedRow(), 7 * 16);
+  EXPECT_EQ(screen.changedRowCount(), 16);
+  expectCanvasShowsTheModel(ms);
+
+  // The picture mode has nothing to blink.
+  display().setMode(graphics::biosGraphics256);
+  ASSERT_TRUE(screen.update(ms));
+  EXPECT_FALSE(screen.blinks());
+}
+
 }  // namespace

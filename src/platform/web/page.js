@@ -23,13 +23,42 @@ Module['lissajous'] = (function () {
            (state('AltGraph') ? 16 : 0) | (e.repeat ? 32 : 0) | (state('NumLock') ? 64 : 0);
   }
 
-  // Browsers allow sound only after a key or a click.
+  // Browsers allow sound only after a key or a click: the first one starts
+  // the sound. Between bells it is suspended, which stops the browser's
+  // audio work; a bell resumes it.
+  var audioAllowed = false, tonesPlaying = 0;
   function unlockAudio() {
+    if (audioAllowed) return;
     var Context = window.AudioContext || window.webkitAudioContext;
     if (!audio && Context) {
       try { audio = new Context(); } catch (e) { audio = null; }
     }
-    if (audio && audio.state === 'suspended') audio.resume();
+    if (!audio) return;
+    if (audio.state === 'running') audioAllowed = true;
+    audio.resume().then(function () {
+      audioAllowed = true;
+      if (tonesPlaying === 0) audio.suspend();
+    }, function () {});
+  }
+
+  // The old bell: a short 800 Hz square wave, softened at both ends.
+  function playTone() {
+    var start = audio.currentTime, length = 0.15, fade = 0.004;
+    var tone = audio.createOscillator(), gain = audio.createGain();
+    tone.type = 'square';
+    tone.frequency.value = 800;
+    gain.gain.setValueAtTime(0, start);
+    gain.gain.linearRampToValueAtTime(0.18, start + fade);
+    gain.gain.setValueAtTime(0.18, start + length - fade);
+    gain.gain.linearRampToValueAtTime(0, start + length);
+    tone.connect(gain).connect(audio.destination);
+    tone.onended = function () {
+      tone.disconnect();
+      gain.disconnect();
+      if (--tonesPlaying === 0) audio.suspend();
+    };
+    tone.start(start);
+    tone.stop(start + length);
   }
 
   function setStatus(text) {
@@ -69,6 +98,8 @@ Module['lissajous'] = (function () {
       canvas.addEventListener('blur', function () { Module._web_focus_lost(); describe(); });
       canvas.addEventListener('focus', describe);
       canvas.addEventListener('pointerdown', function () { unlockAudio(); canvas.focus(); });
+      // A page shown again looks at its picture and its timing at once.
+      document.addEventListener('visibilitychange', function () { if (wakeUp) channel.port2.postMessage(0); });
       document.getElementById('full-screen').addEventListener('click', toggleFullScreen);
       document.getElementById('restart').addEventListener('click', function () { location.reload(); });
       canvas.focus();
@@ -100,11 +131,13 @@ Module['lissajous'] = (function () {
       });
     },
 
-    // The program's wait: `ms` at most. 0 lets the browser do what is
-    // waiting (events, a frame that is due) and comes back at once: a
-    // message, which no timer clamping delays.
+    // The program's wait: `ms` at most; negative, until a key or another
+    // event wakes it. 0 lets the browser do what is waiting (events, a
+    // frame that is due) and comes back at once: a message, which no timer
+    // clamping delays.
     wait: function (ms, wake) {
       wakeUp = wake;
+      if (ms < 0) return;
       // Nobody sees a hidden page: the browser's slow timers pace it.
       if (document.hidden && ms < 50) ms = 50;
       if (ms > 0) timer = setTimeout(resume, ms);
@@ -116,20 +149,11 @@ Module['lissajous'] = (function () {
       if (wakeUp) channel.port2.postMessage(0);
     },
 
-    // The old bell: a short 800 Hz square wave, softened at both ends.
     bell: function () {
-      if (!audio || audio.state !== 'running') return;
-      var start = audio.currentTime, length = 0.15, fade = 0.004;
-      var tone = audio.createOscillator(), gain = audio.createGain();
-      tone.type = 'square';
-      tone.frequency.value = 800;
-      gain.gain.setValueAtTime(0, start);
-      gain.gain.linearRampToValueAtTime(0.18, start + fade);
-      gain.gain.setValueAtTime(0.18, start + length - fade);
-      gain.gain.linearRampToValueAtTime(0, start + length);
-      tone.connect(gain).connect(audio.destination);
-      tone.start(start);
-      tone.stop(start + length);
+      if (!audio || !audioAllowed) return;
+      // After a suspend still under way, too: the resume comes after it.
+      ++tonesPlaying;
+      audio.resume().then(playTone, function () { --tonesPlaying; });
     },
 
     toggleFullScreen: toggleFullScreen,

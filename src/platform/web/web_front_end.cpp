@@ -28,7 +28,7 @@ EM_JS(void, page_put_image, (const std::uint8_t* rgba, int width, int height, in
 });
 EM_JS(void, page_request_frame, (), { Module.lissajous.requestFrame(); });
 // Gives the thread to the browser for up to `ms` milliseconds (0: only
-// for what is waiting); a key cuts a longer wait short.
+// for what is waiting; negative: until woken); a key cuts a wait short.
 EM_JS(void, page_wait, (double ms), {
   Asyncify.handleSleep(function(wakeUp) { Module.lissajous.wait(ms, wakeUp); });
 });
@@ -50,7 +50,12 @@ using web::BrowserKeyTranslator;
 // costs little. (Waiting for every frame instead, after 12 ms of each
 // 16.7, drew 30-40 % fewer segments at the same 60 frames a second.)
 constexpr double computeSliceMs = 4;
-// The longest a wait sleeps without looking at the picture again.
+// The shortest gap between two wake-ups of a sleeping program (the
+// browser's nested timers take 4 ms anyway): a shorter sleep is stretched,
+// and the segments that fall due meanwhile are drawn together, well within
+// the lag the drawing makes up and within the frame they show in.
+constexpr double shortestSleepGapMs = 6;
+// The longest a sleep goes without looking at the picture again.
 constexpr double longestWaitMs = 250;
 
 struct Page {
@@ -78,12 +83,15 @@ void pushKeys() {
   page.keys.clear();
 }
 
-// Asks for a frame when the canvas would show something new.
-void noteChanges() {
-  if (!page.framePending && page.screen.changedSince(pageMs())) {
-    page.framePending = true;
-    page_request_frame();
-  }
+// Puts what changed on the canvas.
+void present() {
+  page.framePending = false;
+  if (!page.screen.update(pageMs())) return;
+  page_put_image(page.screen.rgba(), page.screen.width(), page.screen.height(), page.screen.firstChangedRow(),
+                 page.screen.changedRowCount());
+}
+
+void ringBells() {
   std::uint32_t bells = runtime::os::bellCount();
   if (bells != page.bells) {
     page.bells = bells;
@@ -91,10 +99,18 @@ void noteChanges() {
   }
 }
 
-// Waits in the browser for up to `ms`; what arrived meanwhile (keys,
-// repeats) is in the keyboard afterwards.
+// Asks for a frame when the canvas would show something new.
+void noteChanges() {
+  if (!page.framePending && page.screen.changedSince(pageMs())) {
+    page.framePending = true;
+    page_request_frame();
+  }
+  ringBells();
+}
+
+// Waits in the browser for up to `ms` (negative: until woken); what arrived
+// meanwhile (keys, repeats) is in the keyboard afterwards.
 void waitInBrowser(double ms) {
-  noteChanges();
   page_wait(ms);
   page.lastYieldMs = nowMs();
   page.translator.repeat(static_cast<std::uint32_t>(pageMs()), page.keys);
@@ -105,21 +121,30 @@ void yieldToBrowser(std::int64_t until) {
   if (until == runtime::os::yieldIfDue) {
     page.keyTests += runtime::os::emptyTestsPerYield;
     if (nowMs() - page.lastYieldMs < computeSliceMs) return;
+    noteChanges();
     waitInBrowser(0);
     return;
   }
-  double ms = longestWaitMs;
+  double ms = -1;
   if (until != runtime::os::untilKeyArrives) {
     ms = static_cast<double>(until - runtime::os::steadyNanoseconds()) / 1e6;
     if (ms <= 0) return;
     // Never spun away: a timer may wake a few milliseconds late, which the
     // drawing's deadlines make up in the segments after.
-  } else if (page.screen.textMode()) {
-    ms = static_cast<double>(window::millisecondsToNextBlink(pageMs()));
+    const double gap = shortestSleepGapMs - (nowMs() - page.lastYieldMs);
+    if (ms < gap) ms = gap;
+    if (ms > longestWaitMs) ms = longestWaitMs;
+    noteChanges();
+  } else {
+    // The program waits for a key and changes nothing meanwhile: the canvas
+    // gets the picture now, and the page sleeps until the next blink that
+    // shows, or until a key (or a visibility change) wakes it.
+    present();
+    ringBells();
+    if (page.screen.blinks()) ms = static_cast<double>(window::millisecondsToNextBlink(pageMs()));
   }
   std::int64_t repeatDue = page.translator.millisecondsToRepeat(static_cast<std::uint32_t>(pageMs()));
-  if (repeatDue >= 0 && repeatDue < ms) ms = static_cast<double>(repeatDue);
-  if (ms > longestWaitMs) ms = longestWaitMs;
+  if (repeatDue >= 0 && (ms < 0 || repeatDue < ms)) ms = static_cast<double>(repeatDue);
   waitInBrowser(ms);
 }
 
@@ -144,7 +169,8 @@ int runWithFrontEnd(const std::function<void()>& program, FrontEndChoice, const 
   int status = runtime::runProgram(program);
   page.running = false;
   runtime::os::setSharedThreadYield(nullptr);
-  noteChanges();
+  present();
+  ringBells();
   std::string message = runtime::os::exitMessage();
   page_show_end(message.c_str());
   return status;
@@ -188,11 +214,6 @@ EMSCRIPTEN_KEEPALIVE void web_focus_lost() { page.translator.reset(); }
 EMSCRIPTEN_KEEPALIVE double web_key_tests() { return page.keyTests; }
 
 // The browser's frame: the canvas gets what changed.
-EMSCRIPTEN_KEEPALIVE void web_frame() {
-  page.framePending = false;
-  if (!page.screen.update(platform::pageMs())) return;
-  page_put_image(page.screen.rgba(), page.screen.width(), page.screen.height(), page.screen.firstChangedRow(),
-                 page.screen.changedRowCount());
-}
+EMSCRIPTEN_KEEPALIVE void web_frame() { platform::present(); }
 
 }  // extern "C"

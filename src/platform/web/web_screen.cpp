@@ -10,7 +10,12 @@ bool WebScreen::textMode() const { return graphics::display().biosMode() != grap
 bool WebScreen::changedSince(std::int64_t ms) const {
   if (!anyShown_) return true;
   if (graphics::display().version() != shown_->version) return true;
-  return textMode() && window::blinkPhaseAt(ms) != shownPhase_;
+  const window::BlinkPhase phase = window::blinkPhaseAt(ms);
+  return phase != shownPhase_ && window::blinkShows(*shown_, shownPhase_, phase);
+}
+
+bool WebScreen::blinks() const {
+  return !anyShown_ || window::blinkShows(*shown_, window::BlinkPhase{true, true}, window::BlinkPhase{false, false});
 }
 
 bool WebScreen::update(std::int64_t ms) {

@@ -19,6 +19,9 @@ class WebScreen {
   // Whether a frame would show something new at `ms` (milliseconds since
   // the page started): the model changed, or the text blinked. Cheap.
   bool changedSince(std::int64_t ms) const;
+  // Whether the screen last taken changes with the blink (a text screen with
+  // the cursor shown or blinking text): otherwise a wait needs no timer.
+  bool blinks() const;
   // Takes the model's picture at `ms`; false when no row changed. The rows
   // first..first+count-1 of rgba() are then new; the picture's size may
   // have changed (text 640x400, the 320x200 picture).

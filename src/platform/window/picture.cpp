@@ -148,6 +148,15 @@ std::int64_t millisecondsToNextBlink(std::int64_t milliseconds) {
   return std::max<std::int64_t>(at - milliseconds, 1);
 }
 
+bool blinkShows(const graphics::DisplaySnapshot& display, BlinkPhase a, BlinkPhase b) {
+  if (display.biosMode == graphics::biosGraphics256) return false;
+  if (cursorShows(display, a) != cursorShows(display, b)) return true;
+  if (a.textOn == b.textOn) return false;
+  for (int row = 0; row < graphics::textRowCount; ++row)
+    if (rowHasBlinkingText(display, row)) return true;
+  return false;
+}
+
 void renderPicture(const graphics::DisplaySnapshot& display, BlinkPhase phase, Picture& out) {
   std::vector<std::uint8_t> changedRows;
   updatePicture(display, phase, nullptr, phase, out, changedRows);

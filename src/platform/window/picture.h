@@ -31,6 +31,9 @@ struct BlinkPhase {
 BlinkPhase blinkPhaseAt(std::int64_t millisecondsSinceStart);
 // Milliseconds from `now` to the next change of either phase.
 std::int64_t millisecondsToNextBlink(std::int64_t millisecondsSinceStart);
+// Whether the picture of `display` differs between the two phases: a text
+// screen with the cursor shown or with blinking text.
+bool blinkShows(const graphics::DisplaySnapshot& display, BlinkPhase a, BlinkPhase b);
 
 // Text modes: 8x16 cells, 640x400 (40-column cells twice as wide).
 // The 320x200 mode: one index per pixel, the colour registers as table.
