@@ -11,8 +11,8 @@ add_link_options(-fexceptions)
 add_compile_options(-include ${CMAKE_SOURCE_DIR}/src/platform/web/cxx_compat.h)
 
 if(LISSAJOUS_WEB_PAGE)
-  # -O2: as fast here as -O3 and a little smaller; -Os draws slower.
-  string(REPLACE "-O3" "-O2" CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE}")
+  # Release's -O3 stays: under asyncify it draws faster than -O2 (it inlines
+  # the key poll into the drawing loop), at no more size; -Os draws slower.
 else()
   add_link_options(-sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sNODERAWFS=1 -sWASM_ASYNC_COMPILATION=0)
   # The tests run threads of their own; the page has one thread.
