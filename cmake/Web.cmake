@@ -11,8 +11,8 @@ add_link_options(-fexceptions)
 add_compile_options(-include ${CMAKE_SOURCE_DIR}/src/platform/web/cxx_compat.h)
 
 if(LISSAJOUS_WEB_PAGE)
-  # -O2: as fast here as -O3 and a little smaller; -Os draws slower.
-  string(REPLACE "-O3" "-O2" CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE}")
+  # Release's -O3 stays: under asyncify it draws faster than -O2 (it inlines
+  # the key poll into the drawing loop), at no more size; -Os draws slower.
 else()
   add_link_options(-sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sNODERAWFS=1 -sWASM_ASYNC_COMPILATION=0)
   # The tests run threads of their own; the page has one thread.
@@ -61,6 +61,11 @@ if(LISSAJOUS_WEB_PAGE)
   set(page_link_options
     # The program keeps the page's only thread and lends it back in its waits.
     -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 "-sASYNCIFY_IMPORTS=['page_wait']"
+    # Never on the way to a wait, which asyncify cannot tell: they throw or
+    # end the run, match a throw to its catch, or call only test hooks (the
+    # clocks). Instrumented, they would drag in the drawing's line walk and
+    # its clock reads, which then run slower.
+    "-sASYNCIFY_REMOVE=['std::terminate()','std::__2::__throw_*','__cxa_can_catch','__cxa_is_pointer_type','runtime::os::steadyNanoseconds()','runtime::secondsSinceMidnight()']"
     -sENVIRONMENT=web -sEXPORTED_RUNTIME_METHODS=['ccall'] -sINITIAL_MEMORY=16777216
     --pre-js ${page_sources}/page.js)
 
