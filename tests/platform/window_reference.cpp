@@ -205,45 +205,66 @@ long countDifferences(const Image& a, const Image& b, int& firstX, int& firstY) 
   return count;
 }
 
-int compare(const std::string& shotPath, const std::string& savePath, const std::vector<std::string>& steps) {
-  Image shot;
+// The picture of the moment (of the cursor's and the text's blinks) that
+// comes closest to the screenshot: `expectedFor` turns the window's
+// picture into the image to compare, `count` counts the differences.
+struct Closest {
+  long differences = -1;
+  int firstX = -1, firstY = -1;
+  Image image;
+};
+template <typename Expected, typename Count>
+bool closestMoment(const std::string& shotPath, const std::vector<std::string>& steps, Image& shot, Closest& closest,
+                   Expected expectedFor, Count count) {
   if (!readPpm(shotPath, shot)) {
     std::cerr << "window_reference: cannot read " << shotPath << '\n';
-    return 2;
+    return false;
   }
-  if (!runSteps(steps)) return 2;
+  if (!runSteps(steps)) return false;
   auto snapshot = std::make_unique<graphics::DisplaySnapshot>();
   graphics::display().snapshot(*snapshot);
-
   std::vector<std::unique_ptr<graphics::DisplaySnapshot>> candidates;
   std::vector<platform::window::BlinkPhase> phases;
   candidateMoments(*snapshot, candidates, phases);
 
-  long best = -1;
-  Image bestImage;
-  int bestX = -1, bestY = -1;
   platform::window::Picture picture;
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     platform::window::renderPicture(*candidates[i], phases[i], picture);
-    Image expected = windowImage(picture, shot.width, shot.height);
+    Image expected = expectedFor(picture);
     int x, y;
-    long differences = countDifferences(expected, shot, x, y);
-    if (best < 0 || differences < best) {
-      best = differences;
-      bestImage = std::move(expected);
-      bestX = x;
-      bestY = y;
+    long differences = count(expected, shot, x, y);
+    if (closest.differences < 0 || differences < closest.differences) {
+      closest.differences = differences;
+      closest.image = std::move(expected);
+      closest.firstX = x;
+      closest.firstY = y;
     }
   }
-  if (!savePath.empty()) writePpm(savePath, bestImage);
-  if (best == 0) {
+  return true;
+}
+
+int report(const Closest& closest, const Image& shot, const std::string& how) {
+  if (closest.differences == 0) {
     std::cout << "window_reference: all " << shot.pixels.size() << " pixels match (" << shot.width << 'x' << shot.height
-              << ")\n";
+              << how << ")\n";
     return 0;
   }
-  std::cout << "window_reference: " << best << " of " << shot.pixels.size() << " pixels differ, first at (" << bestX
-            << ", " << bestY << ")\n";
+  std::cout << "window_reference: " << closest.differences << " of " << shot.pixels.size() << " pixels differ ("
+            << shot.width << 'x' << shot.height << how << "), first at (" << closest.firstX << ", " << closest.firstY
+            << ")\n";
   return 1;
+}
+
+int compare(const std::string& shotPath, const std::string& savePath, const std::vector<std::string>& steps) {
+  Image shot;
+  Closest closest;
+  if (!closestMoment(
+          shotPath, steps, shot, closest,
+          [&](const platform::window::Picture& picture) { return windowImage(picture, shot.width, shot.height); },
+          countDifferences))
+    return 2;
+  if (!savePath.empty()) writePpm(savePath, closest.image);
+  return report(closest, shot, "");
 }
 
 Image pictureImage(const platform::window::Picture& picture) {
@@ -296,51 +317,21 @@ Image nearestScaled(const Image& picture, int width, int height) {
 
 int compareCanvas(const std::string& shotPath, const std::string& savePath, const std::vector<std::string>& steps) {
   Image shot;
-  if (!readPpm(shotPath, shot)) {
-    std::cerr << "window_reference: cannot read " << shotPath << '\n';
-    return 2;
+  Closest closest;
+  if (!closestMoment(shotPath, steps, shot, closest, pictureImage, countScaledDifferences)) return 2;
+  // A screenshot smaller than the picture would drop rows or columns.
+  if (shot.width < closest.image.width || shot.height < closest.image.height) {
+    std::cout << "window_reference: the canvas (" << shot.width << 'x' << shot.height
+              << ") is smaller than the picture (" << closest.image.width << 'x' << closest.image.height << ")\n";
+    return 1;
   }
-  if (!runSteps(steps)) return 2;
-  auto snapshot = std::make_unique<graphics::DisplaySnapshot>();
-  graphics::display().snapshot(*snapshot);
-  std::vector<std::unique_ptr<graphics::DisplaySnapshot>> candidates;
-  std::vector<platform::window::BlinkPhase> phases;
-  candidateMoments(*snapshot, candidates, phases);
-
-  long best = -1;
-  int bestX = -1, bestY = -1;
-  Image bestImage;
-  platform::window::Picture picture;
-  for (std::size_t i = 0; i < candidates.size(); ++i) {
-    platform::window::renderPicture(*candidates[i], phases[i], picture);
-    Image expected = pictureImage(picture);
-    // A screenshot smaller than the picture would drop rows or columns.
-    if (shot.width < expected.width || shot.height < expected.height) {
-      std::cout << "window_reference: the canvas (" << shot.width << 'x' << shot.height
-                << ") is smaller than the picture (" << expected.width << 'x' << expected.height << ")\n";
-      return 1;
-    }
-    int x, y;
-    long differences = countScaledDifferences(expected, shot, x, y);
-    if (best < 0 || differences < best) {
-      best = differences;
-      bestImage = std::move(expected);
-      bestX = x;
-      bestY = y;
-    }
-  }
-  const bool ownSize = shot.width == bestImage.width && shot.height == bestImage.height;
-  if (!savePath.empty()) writePpm(savePath, ownSize ? bestImage : nearestScaled(bestImage, shot.width, shot.height));
-  std::string how = ownSize ? "" : " as " + std::to_string(bestImage.width) + "x" + std::to_string(bestImage.height) +
-                                       " scaled";
-  if (best == 0) {
-    std::cout << "window_reference: all " << shot.pixels.size() << " pixels match (" << shot.width << 'x'
-              << shot.height << how << ")\n";
-    return 0;
-  }
-  std::cout << "window_reference: " << best << " of " << shot.pixels.size() << " pixels differ (" << shot.width << 'x'
-            << shot.height << how << "), first at (" << bestX << ", " << bestY << ")\n";
-  return 1;
+  const bool ownSize = shot.width == closest.image.width && shot.height == closest.image.height;
+  if (!savePath.empty())
+    writePpm(savePath, ownSize ? closest.image : nearestScaled(closest.image, shot.width, shot.height));
+  return report(
+      closest, shot,
+      ownSize ? ""
+              : " as " + std::to_string(closest.image.width) + "x" + std::to_string(closest.image.height) + " scaled");
 }
 
 int compareTerminal(const std::string& shotPath, int columns, int rows, int cellWidth, int cellHeight,
