@@ -31,3 +31,19 @@ poll() {
   done
   return 0
 }
+
+# Pixels of one colour (r,g,b) in the picture $work/$colour_image, which the
+# helper that sources this names ($reference is its comparison tool).
+colour_count() {
+  "$reference" colours "$work/$colour_image" | awk -v c="$1" '$1 == c { print $2; found = 1 } END { if (!found) print 0 }'
+}
+expect_colour() {
+  local colour=$1 least=$2 what=$3 count
+  count=$(colour_count "$colour")
+  [ "$count" -ge "$least" ] || fail "$what: $count pixels of $colour, wanted at least $least"
+  echo "ok: $what ($count pixels of $colour)"
+}
+
+# 6-bit register values as the window and the page show them.
+intensity() { echo $((($1 * 255 + 31) / 63)); }
+rgb6() { echo "$(intensity "$1"),$(intensity "$2"),$(intensity "$3")"; }

@@ -117,18 +117,8 @@ expect_shown() {
   echo "ok: $what ($(cat "$work/compare"))"
 }
 
-# Pixels of one colour (r,g,b) in the last picture read.
-colour_count() {
-  "$reference" colours "$work/canvas.ppm" | awk -v c="$1" '$1 == c { print $2; found = 1 } END { if (!found) print 0 }'
-}
-expect_colour() {
-  local colour=$1 least=$2 what=$3 count
-  count=$(colour_count "$colour")
-  [ "$count" -ge "$least" ] || fail "$what: $count pixels of $colour, wanted at least $least"
-  echo "ok: $what ($count pixels of $colour)"
-}
-intensity() { echo $((($1 * 255 + 31) / 63)); }
-rgb6() { echo "$(intensity "$1"),$(intensity "$2"),$(intensity "$3")"; }
+# The last picture read, for colour_count.
+colour_image=canvas.ppm
 
 # The page's visible text (JSON-quoted) contains a pattern.
 page_text_has() { drive text; last_seen=$reply; grep -qiE -- "$1" <<<"$reply"; }

@@ -171,20 +171,8 @@ expect_picture() {
   echo "ok: $what ($(cat "$work/compare"))"
 }
 
-# Pixels of one colour (r,g,b) in the last screenshot.
-colour_count() {
-  "$reference" colours "$work/shot.ppm" | awk -v c="$1" '$1 == c { print $2; found = 1 } END { if (!found) print 0 }'
-}
-expect_colour() {
-  local colour=$1 least=$2 what=$3 count
-  count=$(colour_count "$colour")
-  [ "$count" -ge "$least" ] || fail "$what: $count pixels of $colour, wanted at least $least"
-  echo "ok: $what ($count pixels of $colour)"
-}
-
-# 6-bit register values as the window shows them.
-intensity() { echo $((($1 * 255 + 31) / 63)); }
-rgb6() { echo "$(intensity "$1"),$(intensity "$2"),$(intensity "$3")"; }
+# The last screenshot, for colour_count.
+colour_image=shot.ppm
 
 close_window() { "$close_tool" "$window"; }
 
