@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/window/key_translator.h"
+#include "sdl_key_events.h"
 #include "support/key_text.h"
 
 namespace {
@@ -15,30 +16,9 @@ using test_support::describeKeys;
 using platform::window::KeyTranslator;
 using runtime::KeyCode;
 
-SDL_Event down(SDL_Scancode scancode, SDL_Keycode sym, std::uint16_t mod = KMOD_NONE, bool repeat = false) {
-  SDL_Event e{};
-  e.type = SDL_KEYDOWN;
-  e.key.state = SDL_PRESSED;
-  e.key.repeat = repeat ? 1 : 0;
-  e.key.keysym.scancode = scancode;
-  e.key.keysym.sym = sym;
-  e.key.keysym.mod = mod;
-  return e;
-}
-
-SDL_Event up(SDL_Scancode scancode, SDL_Keycode sym, std::uint16_t mod = KMOD_NONE) {
-  SDL_Event e = down(scancode, sym, mod);
-  e.type = SDL_KEYUP;
-  e.key.state = SDL_RELEASED;
-  return e;
-}
-
-SDL_Event text(const char* utf8) {
-  SDL_Event e{};
-  e.type = SDL_TEXTINPUT;
-  std::snprintf(e.text.text, sizeof e.text.text, "%s", utf8);
-  return e;
-}
+using test_support::down;
+using test_support::text;
+using test_support::up;
 
 std::vector<KeyCode> translate(KeyTranslator& translator, const std::vector<SDL_Event>& events) {
   std::vector<KeyCode> keys;
