@@ -7,6 +7,12 @@ set(LISSAJOUS_WEB_OUTPUT ${CMAKE_BINARY_DIR} CACHE PATH "Where the page's files 
 # Exceptions carry the error stop; without them a throw aborts.
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
+# Every browser that runs the page has these: a float-to-int conversion in
+# one instruction, without the range test around it that plain WebAssembly
+# needs to keep it from trapping (the drawing converts three a segment),
+# and sign extension in one instruction.
+add_compile_options(-mnontrapping-fptoint -msign-ext)
+add_link_options(-mnontrapping-fptoint -msign-ext)
 # What this libc++ lacks of C++20 and the sources use.
 add_compile_options(-include ${CMAKE_SOURCE_DIR}/src/platform/web/cxx_compat.h)
 
@@ -62,10 +68,11 @@ if(LISSAJOUS_WEB_PAGE)
     # The program keeps the page's only thread and lends it back in its waits.
     -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 "-sASYNCIFY_IMPORTS=['page_wait']"
     # Never on the way to a wait, which asyncify cannot tell: they throw or
-    # end the run, match a throw to its catch, or call only test hooks (the
-    # clocks). Instrumented, they would drag in the drawing's line walk and
-    # its clock reads, which then run slower.
-    "-sASYNCIFY_REMOVE=['std::terminate()','std::__2::__throw_*','__cxa_can_catch','__cxa_is_pointer_type','runtime::os::steadyNanoseconds()','runtime::secondsSinceMidnight()']"
+    # end the run (its key wait comes after the catch), match a throw to its
+    # catch, print (the delay factor at a phase wrap), or call only test
+    # hooks (the clocks). Instrumented, or counted as calls that may wait,
+    # they would slow the drawing loop, its line walk and its clock reads.
+    "-sASYNCIFY_REMOVE=['std::terminate()','std::__2::__throw_*','__cxa_can_catch','__cxa_is_pointer_type','runtime::raiseRunTimeError(runtime::ErrorCode)','runtime::breakStop()','runtime::endProgram()','runtime::runExitCleanUp()','figure::recalibrateDelay()','runtime::os::steadyNanoseconds()','runtime::secondsSinceMidnight()']"
     -sENVIRONMENT=web -sEXPORTED_RUNTIME_METHODS=['ccall'] -sINITIAL_MEMORY=16777216
     --pre-js ${page_sources}/page.js)
 

@@ -139,12 +139,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
   } catch (const KeysUsedUp&) {
-  } catch (const runtime::ProgramExit&) {
+  } catch (const runtime::ProgramExit& exit) {
     std::uint16_t state = runtime::errorState();
     bool expected =
         state == runtime::breakErrorState ||
         (reading == Reading::Redirected && state == static_cast<std::uint16_t>(runtime::ErrorCode::InputPastEndOfFile));
     if (!expected) fail("the run stopped with an unexpected error");
+    try {
+      runtime::completeRunExit(exit);  // the key wait after the stop
+    } catch (const KeysUsedUp&) {
+    }
   }
   return 0;
 }

@@ -53,6 +53,20 @@ inline void pollKey(std::string& key) {
   }
   detail::takeWaitingKey(key);
 }
+// pollKey where it gives the empty text without a call: true when it did
+// (`key` is cleared); false leaves the poll to pollKey. Nothing that may
+// wait is called.
+inline bool pollFindsNothing(std::string& key) {
+  // pollKey's own one test first, then the counted one.
+  const unsigned asked = static_cast<unsigned>(!graphics::display().frameWanted()) &
+                         static_cast<unsigned>(runtime::os::standardInputIsConsole());
+  const bool quiet = (asked & static_cast<unsigned>(runtime::keyboard().surelyEmpty())) != 0 ||
+                     (asked != 0 && runtime::keyboard().emptyWithoutCall());
+  if (!quiet) [[unlikely]]
+    return false;
+  if (!key.empty()) key.clear();
+  return true;
+}
 // Sleeps until pollKey has something to give: a key, or a byte (or the end)
 // of a redirected standard input. pollKey may still give the empty text (a
 // key it discards).

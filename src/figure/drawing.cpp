@@ -94,12 +94,13 @@ runtime::Single sineAhead(const FigureState& st, double phase, double ratio) {
   return static_cast<std::uint64_t>(next) <= 360 ? st.sineTable[static_cast<std::size_t>(next)] : 0.0f;
 }
 
-// One segment; returns the vertical phase after it. The phase is carried
-// in a register from segment to segment and copied to the state, where the
-// rest of the program sees it; the ratio, which the drawing never changes,
-// is carried as a double.
+// One segment up to its line; returns the vertical phase after it. The
+// phase is carried in a register from segment to segment and copied to the
+// state, where the rest of the program sees it; the ratio, which the
+// drawing never changes, is carried as a double.
 template <bool exactSteps>
-inline double drawSegment(FigureState& st, std::int16_t degree, double phase, double ratio, runtime::Single& ahead) {
+inline double drawSegmentLine(FigureState& st, std::int16_t degree, double phase, double ratio,
+                              runtime::Single& ahead) {
   // Looked up first: it does not depend on the phase, so it is ready by the
   // time the line needs it.
   const runtime::Single x = st.sineTable[static_cast<std::size_t>(degree)];
@@ -118,16 +119,63 @@ inline double drawSegment(FigureState& st, std::int16_t degree, double phase, do
   if constexpr (exactSteps) ahead = sineAhead(st, phase, ratio);
   runtime::markCallSite();
   graphics::drawLineTo(x, y, st.drawColor);
-  // Polled now, acted on after the wait: a new speed starts with the next segment.
+  return phase;
+}
+
+// The rest of a segment. Polled now, acted on after the wait: a new speed
+// starts with the next segment.
+inline void finishSegment(FigureState& st) {
   console::pollKey(st.hotKey);
   if (st.hotKey.empty()) [[likely]] {
     delaySegment();
-    return phase;
+    return;
   }
   console::makeUpperCase(st.hotKey);
   delaySegment();
   applyHotKey(st.hotKey);
-  return phase;
+}
+
+// Where the endless loops stand: the colour (kept in the state), the cycle
+// within it and the degree of the segment.
+struct LoopPlace {
+  int cycle = 1;
+  std::int16_t degree = 1;
+};
+
+// On to the next segment: degree by degree, cycle by cycle, colours 16..33
+// in turn and over again.
+inline void advance(FigureState& st, LoopPlace& place) {
+  if (++place.degree <= 360) [[likely]]
+    return;
+  place.degree = 1;
+  // A wide counter: a period of 32767 must not wrap the 16-bit index.
+  if (++place.cycle > st.settings.colorCyclePeriod) {
+    place.cycle = 1;
+    if (++st.drawColor > lastDrawColor) st.drawColor = firstDrawColor;
+  }
+  st.cycleIndex = static_cast<std::int16_t>(place.cycle);
+}
+
+// Whole segments for as long as each needs no wait and its key poll finds
+// nothing without a call; returns at the first that does, its line drawn
+// and its poll still to do. Out of line and free of every call that may
+// wait: a page that shares its only thread then keeps the bookkeeping for
+// suspending the program out of the loop that draws nearly every segment.
+template <bool exactSteps>
+[[gnu::noinline]] void drawQuietSegments(FigureState& st, LoopPlace& place, double& phase, double ratio,
+                                         runtime::Single& ahead) {
+  LoopPlace here = place;
+  double phaseHere = phase;
+  runtime::Single aheadHere = ahead;
+  for (;;) {
+    st.horizontalDegree = here.degree;
+    phaseHere = drawSegmentLine<exactSteps>(st, here.degree, phaseHere, ratio, aheadHere);
+    if (st.delaying || !console::pollFindsNothing(st.hotKey)) break;
+    advance(st, here);
+  }
+  place = here;
+  phase = phaseHere;
+  ahead = aheadHere;
 }
 
 template <bool exactSteps>
@@ -136,18 +184,13 @@ template <bool exactSteps>
   const double ratio = st.settings.frequencyRatio;
   // Unused without exact steps.
   runtime::Single ahead = exactSteps ? sineAhead(st, phase, ratio) : 0.0f;
+  LoopPlace place;
+  st.drawColor = firstDrawColor;
+  st.cycleIndex = static_cast<std::int16_t>(place.cycle);
   for (;;) {
-    for (st.drawColor = firstDrawColor; st.drawColor <= lastDrawColor; ++st.drawColor) {
-      // A wide counter: a limit of 32767 must not wrap the 16-bit index.
-      const int limit = st.settings.colorCyclePeriod;
-      for (int cycle = 1; cycle <= limit; ++cycle) {
-        st.cycleIndex = static_cast<std::int16_t>(cycle);
-        for (std::int16_t degree = 1; degree <= 360; ++degree) {
-          st.horizontalDegree = degree;
-          phase = drawSegment<exactSteps>(st, degree, phase, ratio, ahead);
-        }
-      }
-    }
+    drawQuietSegments<exactSteps>(st, place, phase, ratio, ahead);
+    finishSegment(st);
+    advance(st, place);
   }
 }
 

@@ -60,6 +60,18 @@ class KeyboardService {
     const bool noEnd = !os::detail::endRequested.load(std::memory_order_acquire);
     return noKey & noEnd & !slowPolls_;
   }
+  // hasKey's "no" where it needs no call, counted as hasKey counts it:
+  // false leaves the test to hasKey, uncounted. A loop that polls after
+  // every step can test this inline and keep every call that may wait (a
+  // shared thread's yield, an idle handler) out of it.
+  bool emptyWithoutCall() {
+    if (surelyEmpty()) return true;
+    if (count_.load(std::memory_order_acquire) > 0 || idle_ || os::detail::endRequested.load(std::memory_order_acquire))
+      return false;
+    if (testsToYield_ <= 1) return false;
+    --testsToYield_;
+    return true;
+  }
   std::optional<KeyCode> peekKey();
   // Sleeps until a key is waiting; an end request ends the run instead (or,
   // while the run is already ending, makes it return with no key waiting).

@@ -188,7 +188,7 @@ int runProgram(const std::function<void()>& body) {
   try {
     body();
   } catch (const ProgramExit& exit) {
-    return exit.status;
+    return completeRunExit(exit);
   }
   return 0;
 }

@@ -89,8 +89,8 @@ std::string exitMessage();
 
 }  // namespace os
 
-// Runs the program body on the calling thread until it ends; returns the
-// exit status.
+// Runs the program body on the calling thread until it ends, and the end's
+// clean-up after it (completeRunExit); returns the exit status.
 int runProgram(const std::function<void()>& body);
 
 }  // namespace runtime

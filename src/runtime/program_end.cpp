@@ -107,6 +107,16 @@ void breakStop() {
 
 void runExitCleanUp() {
   ending = true;
+  // A run-time error is a failure; the E key and a break are not.
+  bool failed = runErrorState != 0 && runErrorState != breakErrorState;
+  // The rest of the clean-up, and the error stop's key wait among it, runs
+  // where the run is caught (completeRunExit): a page that shares its only
+  // thread must be able to suspend every function on the way to a wait,
+  // and none of the many places that can stop the run should be one.
+  os::exitProcess(failed ? 1 : 0);
+}
+
+int completeRunExit(const ProgramExit& exit) {
   if (runErrorState != 0 && os::standardInputIsConsole() && os::standardOutputIsConsole()) {
     writeConsole("\r\n");
     writeConsole("Hit any key to return to system");
@@ -117,9 +127,7 @@ void runExitCleanUp() {
   }
   if (displayRestore) displayRestore();
   os::setBreakChecking(breakCheckingAtStart);
-  // A run-time error is a failure; the E key and a break are not.
-  bool failed = runErrorState != 0 && runErrorState != breakErrorState;
-  os::exitProcess(failed ? 1 : 0);
+  return exit.status;
 }
 
 }  // namespace runtime

@@ -54,7 +54,15 @@ bool runIsEnding();  // the clean-up has begun
 [[noreturn]] void endProgram();
 [[noreturn]] void raiseRunTimeError(ErrorCode code);
 [[noreturn]] void breakStop();
+// Ends the run at once: throws ProgramExit (os_services.h) with the exit
+// status, which unwinds to where the run started.
 [[noreturn]] void runExitCleanUp();
+struct ProgramExit;
+// The clean-up's second half, where ProgramExit was caught: after an error
+// stop or a break it shows "Hit any key to return to system" and waits for
+// a key (on a console); then the display is given back and the break
+// checking restored. Returns the exit status.
+int completeRunExit(const ProgramExit& exit);
 
 // How the start-up display is given back, called by the clean-up (connected
 // by console::connectLayers).

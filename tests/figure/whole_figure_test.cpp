@@ -15,10 +15,15 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "figure/presets.h"
 #include "figure_fixture.h"
 #include "graphics/display_adapter.h"
 #include "graphics/screen.h"
+#include "runtime/keyboard.h"
+#include "runtime/os_services.h"
+#include "runtime/test_hooks.h"
 
 namespace figure_testing {
 namespace {
@@ -290,6 +295,65 @@ const FigureCase figureCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, WholeFigure, ::testing::ValuesIn(figureCases),
+                         [](const ::testing::TestParamInfo<FigureCase>& info) { return std::string(info.param.name); });
+
+// With no script at the key poll the drawing runs its segments in a quiet
+// loop, between the polls that it cannot answer without a call. Here that
+// is a yield to a front end sharing the thread, due every so many empty key
+// tests, which stops the run after a while: the picture must be the same,
+// and the yield must come every so many segments, all along.
+class QuietDrawing : public WholeFigure {};
+
+TEST_P(QuietDrawing, PictureMatchesTheDrawingRulesBetweenYields) {
+  const FigureCase& c = GetParam();
+  runtime::setKeyboardIdleHandler(nullptr);
+  figure::PresetAnswers answers;
+  answers.frequencyRatio = std::strtof(c.ratio, nullptr);
+  answers.initialPhase = std::strtof(c.phase, nullptr);
+  answers.colorCyclePeriod = static_cast<std::int16_t>(c.period);
+  answers.startSpeed = 'U';
+  figure::setPresetAnswers(answers);
+
+  // The segments drawn at each yield, from the loops' place: its line is
+  // drawn, its poll under way.
+  static std::vector<long> drawnAtYield;
+  static long wanted, perColour, rounds, lastPlace;
+  drawnAtYield.clear();
+  wanted = c.segments, perColour = 360L * c.period, rounds = 0, lastPlace = 0;
+  runtime::os::setSharedThreadYield([](std::int64_t until) {
+    if (until != runtime::os::yieldIfDue) return;
+    const figure::FigureState& st = figure::figureState();
+    const long place = (st.drawColor - 16) * perColour + (st.cycleIndex - 1) * 360L + st.horizontalDegree;
+    if (place < lastPlace) ++rounds;  // back at colour 16
+    lastPlace = place;
+    drawnAtYield.push_back(rounds * 18 * perColour + place);
+    if (drawnAtYield.back() >= wanted) throw testing_support::ScriptEnd{};
+  });
+  RunResult result = runProgram();
+  runtime::os::setSharedThreadYield(nullptr);
+  ASSERT_TRUE(result.scriptEnded) << "the program stopped by itself, status " << result.status;
+  ASSERT_GE(drawnAtYield.size(), 3u);
+  for (std::size_t i = 2; i < drawnAtYield.size(); ++i)
+    ASSERT_EQ(drawnAtYield[i] - drawnAtYield[i - 1], runtime::os::emptyTestsPerYield) << "yield " << i;
+
+  FigureModel model;
+  const long segments = drawnAtYield.back();
+  model.draw(std::strtof(c.ratio, nullptr), std::strtof(c.phase, nullptr), c.period, segments, std::nullopt);
+  long wrong = 0;
+  for (int y = 0; y <= viewportBottom; ++y)
+    for (int x = 0; x < width; ++x) wrong += pixel(x, y) != model.at(x, y);
+  EXPECT_EQ(wrong, 0) << "pixels differ after " << segments << " segments";
+}
+
+// The cases whose window is the program's own.
+std::vector<FigureCase> unzoomedCases() {
+  std::vector<FigureCase> cases;
+  for (const FigureCase& c : figureCases)
+    if (!c.zoom) cases.push_back(c);
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, QuietDrawing, ::testing::ValuesIn(unzoomedCases()),
                          [](const ::testing::TestParamInfo<FigureCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

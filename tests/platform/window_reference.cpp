@@ -147,11 +147,10 @@ bool runSteps(const std::vector<std::string>& steps) {
     runtime::setFloatingPointEnvironment();
     runtime::recordStartState();
     graphics::adoptStartupMode();
-    figure::runFigureProgram();
+    // With the end's clean-up: the screen a front end shows last is the one
+    // given back.
+    runtime::runProgram(figure::runFigureProgram);
   } catch (const Stop&) {
-    return true;
-  } catch (const runtime::ProgramExit&) {
-    return true;
   }
   return true;
 }

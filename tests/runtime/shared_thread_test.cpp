@@ -99,30 +99,75 @@ TEST_F(SharedThread, ASleepLendsTheThreadInPiecesToItsDeadline) {
 
 // The drawing tests keys after every segment: with a yield, every so many
 // empty tests reach it, and a key that arrives in it is that test's answer.
+// The drawing's own loop first asks pollFindsNothing, which calls nothing,
+// and leaves to pollKey only the tests it cannot answer: the two together
+// must answer and yield on the very tests that pollKey alone does.
 TEST_F(SharedThread, EmptyKeyTestsCallTheYieldNowAndThenAndSeeWhatItDelivered) {
   constexpr int every = runtime::os::emptyTestsPerYield;
-  EXPECT_FALSE(runtime::keyboard().surelyEmpty());
-  outside.keyOnCall = 2;
-  std::string key;
-  std::vector<int> answered, calledAt;
-  for (int i = 0; i < 3 * every; ++i) {
-    const std::size_t before = outside.calls.size();
-    console::pollKey(key);
-    if (outside.calls.size() != before) calledAt.push_back(i);
-    if (!key.empty()) answered.push_back(i);
-  }
-  ASSERT_EQ(calledAt.size(), 3u);
-  EXPECT_LT(calledAt[0], every);
-  EXPECT_EQ(calledAt[1] - calledAt[0], every);
-  EXPECT_EQ(calledAt[2] - calledAt[1], every);
-  EXPECT_EQ(answered, (std::vector<int>{calledAt[1]}));
-  EXPECT_EQ(outside.calls, std::vector<std::int64_t>(3, runtime::os::yieldIfDue));
+  struct Poller {
+    const char* name;
+    void (*poll)(std::string& key);
+  };
+  const Poller pollers[] = {
+      {"pollKey", [](std::string& key) { console::pollKey(key); }},
+      {"pollFindsNothing, then pollKey",
+       [](std::string& key) {
+         const std::size_t before = outside.calls.size();
+         const bool nothing = console::pollFindsNothing(key);
+         EXPECT_EQ(outside.calls.size(), before) << "pollFindsNothing called the yield";
+         if (!nothing) console::pollKey(key);
+       }},
+  };
+  for (const Poller& poller : pollers) {
+    SCOPED_TRACE(poller.name);
+    runtime::resetRunForTest();
+    runtime::os::setSharedThreadYield(&recordingYield);
+    outside = Outside{};
+    EXPECT_FALSE(runtime::keyboard().surelyEmpty());
+    outside.keyOnCall = 2;
+    std::string key = "u";  // the last test's answer, cleared by the next
+    std::vector<int> answered, calledAt;
+    for (int i = 0; i < 3 * every; ++i) {
+      const std::size_t before = outside.calls.size();
+      poller.poll(key);
+      if (outside.calls.size() != before) calledAt.push_back(i);
+      if (!key.empty()) answered.push_back(i);
+    }
+    ASSERT_EQ(calledAt.size(), 3u);
+    EXPECT_LT(calledAt[0], every);
+    EXPECT_EQ(calledAt[1] - calledAt[0], every);
+    EXPECT_EQ(calledAt[2] - calledAt[1], every);
+    EXPECT_EQ(answered, (std::vector<int>{calledAt[1]}));
+    EXPECT_EQ(outside.calls, std::vector<std::int64_t>(3, runtime::os::yieldIfDue));
 
-  // Without it the plain test stays branch-free and calls nothing.
-  runtime::os::setSharedThreadYield(nullptr);
-  EXPECT_TRUE(runtime::keyboard().surelyEmpty());
-  for (int i = 0; i < 2 * every; ++i) console::pollKey(key);
-  EXPECT_EQ(outside.calls.size(), 3u);
+    // Without it the plain test stays branch-free and calls nothing.
+    runtime::os::setSharedThreadYield(nullptr);
+    EXPECT_TRUE(runtime::keyboard().surelyEmpty());
+    for (int i = 0; i < 2 * every; ++i) poller.poll(key);
+    EXPECT_EQ(outside.calls.size(), 3u);
+  }
+}
+
+// A key waiting, an end request or an idle handler: pollFindsNothing
+// leaves each test to pollKey.
+TEST_F(SharedThread, PollFindsNothingLeavesKeysEndsAndIdleHandlersToPollKey) {
+  std::string key;
+  console::pollKey(key);  // whatever yield is due now: the next is far off
+  EXPECT_TRUE(console::pollFindsNothing(key));
+  runtime::keyboard().pushKey(outside.key);
+  EXPECT_FALSE(console::pollFindsNothing(key));
+  console::pollKey(key);
+  EXPECT_EQ(key, "x");
+  EXPECT_TRUE(console::pollFindsNothing(key));
+  EXPECT_TRUE(key.empty());
+
+  runtime::setKeyboardIdleHandler([] {});
+  EXPECT_FALSE(console::pollFindsNothing(key));
+  runtime::setKeyboardIdleHandler(nullptr);
+  EXPECT_TRUE(console::pollFindsNothing(key));
+
+  runtime::os::requestProgramEnd();
+  EXPECT_FALSE(console::pollFindsNothing(key));
 }
 
 // A test script's idle handler stands for the world at every empty test.

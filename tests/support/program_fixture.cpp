@@ -80,11 +80,14 @@ void ProgramFixture::onIdle() {
 RunResult ProgramFixture::run(const std::function<void()>& body) {
   RunResult result;
   try {
-    body();
-  } catch (const runtime::ProgramExit& exit) {
-    result.exited = true;
-    result.status = exit.status;
+    bool returned = false;
+    result.status = runtime::runProgram([&] {
+      body();
+      returned = true;
+    });
+    result.exited = !returned;
   } catch (const ScriptEnd&) {
+    // Also from the error stop's key wait.
     result.scriptEnded = true;
   }
   return result;

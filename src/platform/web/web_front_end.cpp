@@ -50,6 +50,8 @@ using web::BrowserKeyTranslator;
 // costs little. (Waiting for every frame instead, after 12 ms of each
 // 16.7, drew 30-40 % fewer segments at the same 60 frames a second.)
 constexpr double computeSliceMs = 4;
+// The calls of a computing program after which the clock is read again.
+constexpr int callsPerClockReading = 8;
 // The shortest gap between two wake-ups of a sleeping program (the
 // browser's nested timers take 4 ms anyway): a shorter sleep is stretched,
 // and the segments that fall due meanwhile are drawn together, well within
@@ -70,6 +72,7 @@ struct Page {
   // Empty key tests while computing (one a segment while drawing at U),
   // counted as the runtime calls: every so many.
   double keyTests = 0;
+  int callsToClock = 1;
 };
 
 Page page;
@@ -120,6 +123,10 @@ void waitInBrowser(double ms) {
 void yieldToBrowser(std::int64_t until) {
   if (until == runtime::os::yieldIfDue) {
     page.keyTests += runtime::os::emptyTestsPerYield;
+    // The clock is a call into the browser: looked at every few calls only,
+    // which at the drawing's rate is still every few dozen microseconds.
+    if (--page.callsToClock > 0) return;
+    page.callsToClock = callsPerClockReading;
     if (nowMs() - page.lastYieldMs < computeSliceMs) return;
     noteChanges();
     waitInBrowser(0);
