@@ -20,8 +20,9 @@ struct StopDrawing {};
 
 // Draws with the given first key (e.g. 'U') and calls onSegment after each
 // segment's key poll; onSegment throws StopDrawing to end the run. The
-// callable goes straight into the keyboard's idle handler, so the harness
-// adds one indirect call per segment.
+// callable goes straight into the keyboard's idle handler, so every segment
+// takes the drawing's slower way, through the key poll's call: for timing
+// what happens at a phase wrap, not for drawing rates.
 template <typename OnSegment>
 void drawUntilStopped(char firstKey, OnSegment onSegment) {
   runtime::keyboard().pushKey(runtime::KeyCode{static_cast<std::uint8_t>(firstKey), 0});
@@ -41,5 +42,16 @@ void drawUntilStopped(char firstKey, OnSegment onSegment) {
 // Needs a phase wrap in every round of the 18 colours: a frequency ratio
 // above 1 / (18 x colour-cycle period).
 long drawSegments(char firstKey, long segments);
+
+// Segments per second over about `seconds`, worked out at the phase wraps
+// as drawSegments does (with its need for a wrap in every round of the
+// colours), from the first wrap on.
+double drawForSeconds(char firstKey, double seconds);
+
+// Draws at least `segments` segments and returns how many, counted by a
+// front end that shares the program's thread: every so many empty key tests
+// lend it the thread (runtime::os::emptyTestsPerYield), and the drawing in
+// between runs as in that program. For figures that seldom wrap.
+long drawCountedByYields(char firstKey, long segments);
 
 }  // namespace bench

@@ -18,8 +18,8 @@ struct Figure {
   const char* name;
   float ratio, phase;
   std::int16_t period;
-  // Counted through the keyboard's idle handler, which costs a call per
-  // segment: a ratio this small wraps too rarely for drawSegments.
+  // Counted by a front end sharing the thread, every so many segments: a
+  // ratio this small wraps too rarely for drawSegments.
   bool counted = false;
 };
 
@@ -42,9 +42,7 @@ double segmentsPerSecond(const Figure& figure) {
   const auto start = Clock::now();
   long drawn = 0;
   if (figure.counted) {
-    bench::drawUntilStopped('U', [&] {
-      if (++drawn == segmentsPerRun) throw bench::StopDrawing{};
-    });
+    drawn = bench::drawCountedByYields('U', segmentsPerRun);
   } else {
     drawn = bench::drawSegments('U', segmentsPerRun);
   }

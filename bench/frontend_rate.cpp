@@ -24,23 +24,11 @@ constexpr double measureSeconds = 5.0;
 int resultDescriptor = -1;
 double attachedRate = 0;
 
-// Segments per second over the measuring time, checking the clock only now
-// and then so that the check costs next to nothing.
+// Segments per second over the measuring time, worked out at the phase
+// wraps: the segments in between run as in the program.
 double drawForAWhile(float ratio = 3.7f, float phase = 0.0f, std::int16_t period = 10) {
   bench::prepareFigure(ratio, phase, period);
-  using Clock = std::chrono::steady_clock;
-  long segments = 0;
-  Clock::time_point start{};
-  bool started = false;
-  bench::drawUntilStopped('U', [&] {
-    if (!started) {
-      started = true;
-      start = Clock::now();
-    }
-    if ((++segments & 4095) == 0 && std::chrono::duration<double>(Clock::now() - start).count() >= measureSeconds)
-      throw bench::StopDrawing{};
-  });
-  return segments / std::chrono::duration<double>(Clock::now() - start).count();
+  return bench::drawForSeconds('U', measureSeconds);
 }
 
 void attachedProgram() {

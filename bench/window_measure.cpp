@@ -27,15 +27,7 @@ using Clock = std::chrono::steady_clock;
 // only when it does.
 double drawAtFullSpeed(double seconds) {
   bench::prepareFigure(3.7f, 0.0f, 10);
-  long segments = 0;
-  Clock::time_point start{};
-  bench::drawUntilStopped('U', [&] {
-    if (segments++ == 0) start = Clock::now();
-    // Look at the clock only now and then: it costs more than a segment.
-    if (segments % 4096 == 0 && std::chrono::duration<double>(Clock::now() - start).count() >= seconds)
-      throw bench::StopDrawing{};
-  });
-  return static_cast<double>(segments) / std::chrono::duration<double>(Clock::now() - start).count();
+  return bench::drawForSeconds('U', seconds);
 }
 
 }  // namespace
