@@ -3,7 +3,7 @@
 // benchmark library, so that the same program runs natively and in the
 // WebAssembly build under node, and the two rates can be set side by side.
 //
-//   drawing_rate [runs]
+//   drawing_rate [runs [figure]]    (figure: 1-4, one of the table's; all by default)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -53,8 +53,11 @@ double segmentsPerSecond(const Figure& figure) {
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const int only = argc > 2 ? std::atoi(argv[2]) : 0;
   std::printf("%-34s %14s %14s %14s\n", "ratio / phase / period", "median seg/s", "lowest", "highest");
+  int number = 0;
   for (const Figure& figure : figures) {
+    if (++number != only && only != 0) continue;
     std::vector<double> rates;
     for (int i = 0; i < runs; ++i) rates.push_back(segmentsPerSecond(figure));
     std::sort(rates.begin(), rates.end());

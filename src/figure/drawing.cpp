@@ -187,10 +187,14 @@ template <bool exactSteps>
   LoopPlace place;
   st.drawColor = firstDrawColor;
   st.cycleIndex = static_cast<std::int16_t>(place.cycle);
+  // Two calls, so that no optimiser folds the quiet loop into this one, a
+  // function that never returns: an engine that compiles the code it runs
+  // often anew uses the new code at the next call.
+  drawQuietSegments<exactSteps>(st, place, phase, ratio, ahead);
   for (;;) {
-    drawQuietSegments<exactSteps>(st, place, phase, ratio, ahead);
     finishSegment(st);
     advance(st, place);
+    drawQuietSegments<exactSteps>(st, place, phase, ratio, ahead);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 
 #include "runtime/float_unit.h"
 #include "runtime/numbers.h"
@@ -70,6 +71,7 @@ TEST_F(FloatUnit, RoundsDoublesToNearestEvenOrIndefinite) {
       {"three and a half", 3.5, 4},
       {"just below a half", std::nextafter(0.5, 0.0), 0},
       {"int32 edge tie", 2147483647.5, 2147483648LL},
+      {"minus zero", -0.0, 0},
       {"largest double below 2^63", std::nextafter(0x1p63, 0.0), 9223372036854774784LL},
       {"2^63", 0x1p63, indefinite},
       {"-2^63", -0x1p63, indefinite},
@@ -81,6 +83,22 @@ TEST_F(FloatUnit, RoundsDoublesToNearestEvenOrIndefinite) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(fu::portable::roundToInt64(c.value), c.expected);
     EXPECT_EQ(fu::roundToInt64(c.value), c.expected);
+  }
+}
+
+// Values of every magnitude, halves and their neighbours among them: the
+// portable rounding against the instruction (on x86-64; elsewhere it is the
+// portable one, and the table above holds it).
+TEST_F(FloatUnit, RoundsDoublesAsTheInstructionDoesAtEveryMagnitude) {
+  std::mt19937_64 random(20261225);
+  std::uniform_int_distribution<int> exponent(-4, 66);
+  std::uniform_real_distribution<double> fraction(1.0, 2.0);
+  for (int i = 0; i < 200000; ++i) {
+    double value = std::ldexp(fraction(random), exponent(random));
+    if (i % 3 == 0) value = std::floor(value) + 0.5;
+    if (i % 5 == 0) value = std::nextafter(value, i % 2 ? 0.0 : 1e300);
+    if (i % 2) value = -value;
+    ASSERT_EQ(fu::portable::roundToInt64(value), fu::roundToInt64(value)) << std::hexfloat << value;
   }
 }
 
