@@ -33,23 +33,29 @@ void prepareFigure(float ratio, float phase, std::int16_t period) {
   settings.colorCyclePeriod = period;
 }
 
-long drawSegments(char firstKey, long segments) {
+namespace {
+
+// Draws with the given first key until atWrap(drawn), called at every phase
+// wrap with the segments drawn before it (worked out from the loops' place,
+// read from the clock that the wraps read), says to stop.
+template <typename AtWrap>
+void drawUntilWrap(const char* caller, char firstKey, AtWrap atWrap) {
   const figure::FigureState& st = figure::figureState();
   const long perColor = st.settings.colorCyclePeriod * 360L;
   if (!(st.settings.frequencyRatio * 18 * st.settings.colorCyclePeriod > 1)) {
-    std::fprintf(stderr, "drawSegments: the phase must wrap in every round of the colours\n");
+    std::fprintf(stderr, "%s: the phase must wrap in every round of the colours\n", caller);
     std::abort();
   }
   bool started = false;
-  long rounds = 0, lastPosition = 0, drawn = 0;
+  long rounds = 0, lastPosition = 0;
   runtime::os::setClock([&] {
     // The first reading is the one before the loop.
     if (started) {
       long position = (st.drawColor - 16) * perColor + (st.cycleIndex - 1) * 360L + st.horizontalDegree;
       if (position < lastPosition) ++rounds;  // back at colour 16
       lastPosition = position;
-      drawn = rounds * 18 * perColor + position - 1;  // the segment at hand is not drawn yet
-      if (drawn >= segments) throw StopDrawing{};
+      // The segment at hand is not drawn yet.
+      if (atWrap(rounds * 18 * perColor + position - 1)) throw StopDrawing{};
     }
     started = true;
     return runtime::os::systemTimeOfDay();
@@ -60,44 +66,34 @@ long drawSegments(char firstKey, long segments) {
   } catch (const StopDrawing&) {
   }
   runtime::os::setClock(nullptr);
+}
+
+}  // namespace
+
+long drawSegments(char firstKey, long segments) {
+  long drawn = 0;
+  drawUntilWrap("drawSegments", firstKey, [&](long drawnNow) {
+    drawn = drawnNow;
+    return drawn >= segments;
+  });
   return drawn;
 }
 
 double drawForSeconds(char firstKey, double seconds) {
   using Clock = std::chrono::steady_clock;
-  const figure::FigureState& st = figure::figureState();
-  const long perColor = st.settings.colorCyclePeriod * 360L;
-  if (!(st.settings.frequencyRatio * 18 * st.settings.colorCyclePeriod > 1)) {
-    std::fprintf(stderr, "drawForSeconds: the phase must wrap in every round of the colours\n");
-    std::abort();
-  }
-  int readings = 0;
-  long rounds = 0, lastPosition = 0, firstDrawn = 0, drawn = 0;
+  // Timed from the first wrap.
+  long firstDrawn = -1, drawn = 0;
   Clock::time_point start{}, now{};
-  runtime::os::setClock([&] {
-    // The first reading is the one before the loop; timing starts at the
-    // first wrap.
-    if (++readings > 1) {
-      long position = (st.drawColor - 16) * perColor + (st.cycleIndex - 1) * 360L + st.horizontalDegree;
-      if (position < lastPosition) ++rounds;  // back at colour 16
-      lastPosition = position;
-      drawn = rounds * 18 * perColor + position - 1;  // the segment at hand is not drawn yet
-      now = Clock::now();
-      if (readings == 2) {
-        start = now;
-        firstDrawn = drawn;
-      } else if (std::chrono::duration<double>(now - start).count() >= seconds) {
-        throw StopDrawing{};
-      }
+  drawUntilWrap("drawForSeconds", firstKey, [&](long drawnNow) {
+    drawn = drawnNow;
+    now = Clock::now();
+    if (firstDrawn < 0) {
+      firstDrawn = drawn;
+      start = now;
+      return false;
     }
-    return runtime::os::systemTimeOfDay();
+    return std::chrono::duration<double>(now - start).count() >= seconds;
   });
-  runtime::keyboard().pushKey(runtime::KeyCode{static_cast<std::uint8_t>(firstKey), 0});
-  try {
-    figure::drawFigures();
-  } catch (const StopDrawing&) {
-  }
-  runtime::os::setClock(nullptr);
   return static_cast<double>(drawn - firstDrawn) / std::chrono::duration<double>(now - start).count();
 }
 
