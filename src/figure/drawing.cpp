@@ -20,10 +20,10 @@ constexpr std::int16_t firstDrawColor = 16;
 constexpr std::int16_t lastDrawColor = 33;
 constexpr std::int16_t firstPointColor = 1;
 
-// The sine of the vertical phase rounded to a whole degree. The dialogue
-// keeps the phase within the table; the check only keeps a bad state from
-// reading past it, and marks its place only when it fails.
-runtime::Single phaseSine(const FigureState& st, double phase) {
+// The vertical phase rounded to a whole degree, the sine table's entry. The
+// dialogue keeps the phase within the table; the check only keeps a bad
+// state from reading past it, and marks its place only when it fails.
+std::size_t phaseEntry(double phase) {
   // The phase is a double, so the cheaper double rounding gives the same.
   const std::int64_t degree = runtime::roundDoubleToInt64(phase);
   if (static_cast<std::uint64_t>(degree) > 360) [[unlikely]] {
@@ -31,8 +31,10 @@ runtime::Single phaseSine(const FigureState& st, double phase) {
     runtime::roundDoubleToInteger(phase);  // beyond 16 bits: error 6
     runtime::raiseRunTimeError(runtime::ErrorCode::IllegalFunctionCall);
   }
-  return st.sineTable[static_cast<std::size_t>(degree)];
+  return static_cast<std::size_t>(degree);
 }
+
+runtime::Single phaseSine(const FigureState& st, double phase) { return st.sineTable[phaseEntry(phase)]; }
 
 void setUpScreen() {
   runtime::markCallSite();
@@ -42,6 +44,18 @@ void setUpScreen() {
   graphics::setViewport(0, 0, 319, 165);
   runtime::markCallSite();
   graphics::setWorldWindow(-1.0f, -1.0f, 1.0f, 1.0f, false);
+}
+
+// Every segment ends at a pair of sines: mapped once, they take the
+// mapping's roundings out of the loop. The sines lie within the program's
+// window, so that none of them can fault.
+void mapSineTable(FigureState& st) {
+  for (std::size_t i = 0; i < st.sineTable.size(); ++i) {
+    const runtime::Single sine = st.sineTable[i];
+    st.sineColumns[i] = graphics::mapWorldToPixel(sine, 0.0f).x;
+    st.sineRows[i] = graphics::mapWorldToPixel(0.0f, sine).y;
+  }
+  st.sinesMappedAt = graphics::mappingChanges();
 }
 
 void printStatusRows(const FigureSettings& settings) {
@@ -82,16 +96,16 @@ double stepPhase(double phase, double step, const char* file = __builtin_FILE(),
   return runtime::sumToDouble(phase, step);
 }
 
-// The next segment's vertical sine, looked up before this segment's line:
-// a line's walk ends in branches that the processor may mispredict, and
-// what comes before them in the program survives the restart. Only with
-// exact steps, where the next phase is the plain sum: the sine is then the
-// one phaseSine gives, unless that phase wraps, which takes the checked
+// The next segment's table entry, worked out before this segment's line: a
+// line's walk ends in branches that the processor may mispredict, and what
+// comes before them in the program survives the restart. Only with exact
+// steps, where the next phase is the plain sum: the entry is then the one
+// phaseEntry gives, unless that phase wraps, which takes the checked
 // lookup after the wrap instead.
-runtime::Single sineAhead(const FigureState& st, double phase, double ratio) {
+std::size_t entryAhead(double phase, double ratio) {
   const std::int64_t next = runtime::roundDoubleToInt64(phase + ratio);
   // Beyond the table the next phase wraps (it is at least 360.5).
-  return static_cast<std::uint64_t>(next) <= 360 ? st.sineTable[static_cast<std::size_t>(next)] : 0.0f;
+  return static_cast<std::uint64_t>(next) <= 360 ? static_cast<std::size_t>(next) : 0;
 }
 
 // One segment up to its line; returns the vertical phase after it. The
@@ -99,26 +113,25 @@ runtime::Single sineAhead(const FigureState& st, double phase, double ratio) {
 // state, where the rest of the program sees it; the ratio, which the
 // drawing never changes, is carried as a double.
 template <bool exactSteps>
-inline double drawSegmentLine(FigureState& st, std::int16_t degree, double phase, double ratio,
-                              runtime::Single& ahead) {
+inline double drawSegmentLine(FigureState& st, std::int16_t degree, double phase, double ratio, std::size_t& ahead) {
   // Looked up first: it does not depend on the phase, so it is ready by the
   // time the line needs it.
-  const runtime::Single x = st.sineTable[static_cast<std::size_t>(degree)];
+  const std::int16_t x = st.sineColumns[static_cast<std::size_t>(degree)];
   phase = stepPhase<exactSteps>(phase, ratio);
   st.verticalPhase = phase;
-  runtime::Single y = ahead;
+  std::size_t entry = ahead;
   // Strictly above: a phase of exactly 360 uses the table's last entry.
   if (phase > 360.0) [[unlikely]] {
     recalibrateDelay();
     phase = stepPhase<exactSteps>(phase, -360.0);
     st.verticalPhase = phase;
-    y = phaseSine(st, phase);
+    entry = phaseEntry(phase);
   } else if constexpr (!exactSteps) {
-    y = phaseSine(st, phase);
+    entry = phaseEntry(phase);
   }
-  if constexpr (exactSteps) ahead = sineAhead(st, phase, ratio);
+  if constexpr (exactSteps) ahead = entryAhead(phase, ratio);
   runtime::markCallSite();
-  graphics::drawLineTo(x, y, st.drawColor);
+  graphics::drawLineToPixel(x, st.sineRows[entry], st.drawColor);
   return phase;
 }
 
@@ -133,6 +146,13 @@ inline void finishSegment(FigureState& st) {
   console::makeUpperCase(st.hotKey);
   delaySegment();
   applyHotKey(st.hotKey);
+}
+
+// Only a call can move the mapping (none does in this program): after the
+// slow way of a segment, the mapped sines are checked.
+inline void keepSinesMapped(FigureState& st) {
+  if (graphics::mappingChanges() != st.sinesMappedAt) [[unlikely]]
+    mapSineTable(st);
 }
 
 // Where the endless loops stand: the colour (kept in the state), the cycle
@@ -163,10 +183,10 @@ inline void advance(FigureState& st, LoopPlace& place) {
 // suspending the program out of the loop that draws nearly every segment.
 template <bool exactSteps>
 [[gnu::noinline]] void drawQuietSegments(FigureState& st, LoopPlace& place, double& phase, double ratio,
-                                         runtime::Single& ahead) {
+                                         std::size_t& ahead) {
   LoopPlace here = place;
   double phaseHere = phase;
-  runtime::Single aheadHere = ahead;
+  std::size_t aheadHere = ahead;
   for (;;) {
     st.horizontalDegree = here.degree;
     phaseHere = drawSegmentLine<exactSteps>(st, here.degree, phaseHere, ratio, aheadHere);
@@ -183,7 +203,7 @@ template <bool exactSteps>
   double phase = st.verticalPhase;
   const double ratio = st.settings.frequencyRatio;
   // Unused without exact steps.
-  runtime::Single ahead = exactSteps ? sineAhead(st, phase, ratio) : 0.0f;
+  std::size_t ahead = exactSteps ? entryAhead(phase, ratio) : 0;
   LoopPlace place;
   st.drawColor = firstDrawColor;
   st.cycleIndex = static_cast<std::int16_t>(place.cycle);
@@ -193,6 +213,7 @@ template <bool exactSteps>
   drawQuietSegments<exactSteps>(st, place, phase, ratio, ahead);
   for (;;) {
     finishSegment(st);
+    keepSinesMapped(st);
     advance(st, place);
     drawQuietSegments<exactSteps>(st, place, phase, ratio, ahead);
   }
@@ -203,6 +224,7 @@ template <bool exactSteps>
 void drawFigures() {
   FigureState& st = figureState();
   setUpScreen();
+  mapSineTable(st);
   setUpPalette();
   printStatusRows(st.settings);
 

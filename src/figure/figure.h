@@ -31,6 +31,11 @@ struct FigureState {
   std::int16_t drawColor = 0;
   std::int16_t cycleIndex = 0;
   std::int16_t horizontalDegree = 0;
+  // The sine table in the figure's picture: the column of each sine as the
+  // horizontal one, the row as the vertical; mapped at the start and again
+  // whenever graphics::mappingChanges() moves on from sinesMappedAt.
+  std::array<std::int16_t, 361> sineColumns{}, sineRows{};
+  std::uint32_t sinesMappedAt = 0;
   std::string hotKey;
   // Speed control.
   runtime::Single targetCycleSeconds = 0;

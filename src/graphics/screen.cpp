@@ -40,6 +40,8 @@ GraphicsState theGraphicsState;
 bool used = false;
 // used, and the mode is Graphics256: the one test of a line's fast path.
 bool linesReady = false;
+// Counts the changes that may move the world-to-pixel mapping.
+std::uint32_t mappingChangeCount = 0;
 ConsoleReset consoleReset = nullptr;
 
 void updateLinesReady() { linesReady = used && current->mode == ScreenMode::Graphics256; }
@@ -76,6 +78,7 @@ void switchTo(const ModeDescriptor& next) {
     d.setMode(next.biosMode);
     if (next.mode == ScreenMode::Graphics256) resetViewport();
     theGraphicsState.windowActive = false;
+    ++mappingChangeCount;
     loadModePalette(next.mode);
   }
   updateLinesReady();
@@ -99,11 +102,13 @@ void setLastPoint(std::int16_t x, std::int16_t y) {
 
 void computeScales() {
   GraphicsState& g = theGraphicsState;
+  ++mappingChangeCount;
   g.scaleX = runtime::toDouble(runtime::divide(g.extentX, Working{g.xMax} - Working{g.xMin}));
   g.scaleY = runtime::toDouble(runtime::divide(g.extentY, Working{g.yMax} - Working{g.yMin}));
 }
 
 void recentre() {
+  ++mappingChangeCount;
   theGraphicsState.clipSpanX = static_cast<std::uint32_t>(theGraphicsState.clipRight - theGraphicsState.clipLeft);
   theGraphicsState.clipSpanY = static_cast<std::uint32_t>(theGraphicsState.clipBottom - theGraphicsState.clipTop);
   int left = 0, top = 0;
@@ -186,6 +191,7 @@ void adoptStartupMode() {
   textMode = textDescriptor(startup.biosMode, startup.columns, startup.rows, startup.colour);
   current = &textMode;
   theGraphicsState = GraphicsState{};
+  ++mappingChangeCount;
   updateLinesReady();
   resetConsoleTo(textMode);
 }
@@ -291,6 +297,7 @@ void setViewport(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t
 void setWorldWindow(runtime::Single x1, runtime::Single y1, runtime::Single x2, runtime::Single y2, bool yDown) {
   prepareScreen();
   theGraphicsState.windowActive = false;
+  ++mappingChangeCount;
   requireGraphics();
   if (x1 == x2 || y1 == y2) illegalFunctionCall();
   theGraphicsState.xMin = x1 < x2 ? x1 : x2;
@@ -326,6 +333,8 @@ inline std::int16_t mapY(runtime::Single y) {
 }  // namespace
 
 PixelPoint mapWorldToPixel(runtime::Single x, runtime::Single y) { return {mapX(x), mapY(y)}; }
+
+std::uint32_t mappingChanges() { return mappingChangeCount; }
 
 void plotPoint(runtime::Single x, runtime::Single y, std::int16_t color) {
   prepareScreen();
@@ -413,7 +422,7 @@ constexpr auto shortWalks = [] {
 
 // The line walk itself, inlined into drawLineTo: one call per segment less.
 // Coordinates as plain ints, both ends inside the clip rectangle.
-inline void walkLine(int x1, int y1, int x2, int y2) {
+[[gnu::always_inline]] inline void walkLine(int x1, int y1, int x2, int y2) {
   if (x1 > x2) {
     std::swap(x1, x2);
     std::swap(y1, y2);
@@ -451,25 +460,13 @@ inline void walkLine(int x1, int y1, int x2, int y2) {
 }  // namespace
 
 namespace {
-// The first screen operation or the wrong mode: out of line, so that a
-// line in a prepared picture saves no registers for the call.
-[[gnu::noinline, gnu::cold]] void prepareForLine(runtime::Single x, runtime::Single y, std::int16_t color) {
-  prepareScreen();
-  requireGraphics();
-  drawLineTo(x, y, color);
-}
-}  // namespace
 
-void drawLineTo(runtime::Single x, runtime::Single y, std::int16_t color) {
-  if (!linesReady) [[unlikely]] {
-    prepareForLine(x, y, color);
-    return;
-  }
+// A line from the last point to a mapped end, in a prepared picture.
+inline void lineToMapped(std::int16_t endX, std::int16_t endY, std::int16_t color) {
   // Separate coordinates rather than points: the compiler would pack a
   // point's two into a vector register, a detour on the way to the walk.
   const std::int16_t startX = theGraphicsState.lastX, startY = theGraphicsState.lastY;
   const bool startInside = theGraphicsState.lastInside;
-  const std::int16_t endX = mapX(x), endY = mapY(y);
   setLastPoint(endX, endY);
   theGraphicsState.penColor = static_cast<std::uint8_t>(color);
   // The figure never leaves the viewport: test that first, clip otherwise.
@@ -478,6 +475,37 @@ void drawLineTo(runtime::Single x, runtime::Single y, std::int16_t color) {
     walkLine(startX, startY, endX, endY);
   else
     clipAndWalk(startX, startY, endX, endY);
+}
+
+// The first screen operation or the wrong mode: out of line, so that a
+// line in a prepared picture saves no registers for the call.
+[[gnu::noinline, gnu::cold]] void prepareForLine(runtime::Single x, runtime::Single y, std::int16_t color) {
+  prepareScreen();
+  requireGraphics();
+  drawLineTo(x, y, color);
+}
+[[gnu::noinline, gnu::cold]] void prepareForMappedLine(std::int16_t x, std::int16_t y, std::int16_t color) {
+  prepareScreen();
+  requireGraphics();
+  drawLineToPixel(x, y, color);
+}
+
+}  // namespace
+
+void drawLineTo(runtime::Single x, runtime::Single y, std::int16_t color) {
+  if (!linesReady) [[unlikely]] {
+    prepareForLine(x, y, color);
+    return;
+  }
+  lineToMapped(mapX(x), mapY(y), color);
+}
+
+void drawLineToPixel(std::int16_t x, std::int16_t y, std::int16_t color) {
+  if (!linesReady) [[unlikely]] {
+    prepareForMappedLine(x, y, color);
+    return;
+  }
+  lineToMapped(x, y, color);
 }
 
 bool clipLine(PixelPoint& start, PixelPoint& end) {
@@ -514,6 +542,7 @@ void resetScreenForTest() {
   const std::array<Rgb6, 256> black{};
   d.setPaletteBlock(0, 256, black.data());
   theGraphicsState = GraphicsState{};
+  ++mappingChangeCount;
   used = false;
   adoptStartupMode();
   updateLinesReady();

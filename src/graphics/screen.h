@@ -64,8 +64,14 @@ void setWorldWindow(runtime::Single x1, runtime::Single y1, runtime::Single x2, 
 
 // Points and lines (world coordinates while a window is active).
 PixelPoint mapWorldToPixel(runtime::Single x, runtime::Single y);
+// A count that changes whenever the mapping may have: a caller that keeps
+// mapped points maps them again when it differs.
+std::uint32_t mappingChanges();
 void plotPoint(runtime::Single x, runtime::Single y, std::int16_t color);
 void drawLineTo(runtime::Single x, runtime::Single y, std::int16_t color);
+// drawLineTo to the point that mapWorldToPixel gave, for a caller that maps
+// the few points it uses once.
+void drawLineToPixel(std::int16_t x, std::int16_t y, std::int16_t color);
 
 // Inner step, open for tests: false when nothing is left.
 bool clipLine(PixelPoint& start, PixelPoint& end);

@@ -30,6 +30,13 @@ inline std::int64_t roundToInt64(long double value) {
   return static_cast<std::int64_t>(rounded);
 }
 inline std::int64_t roundToInt64(double value) {
+  // Below 2^51 the sum with 1.5 * 2^52 lands where a double's unit is 1, so
+  // the add itself rounds, and the whole number sits in the low bits: an add
+  // and a move. WebAssembly's conversion costs several times that, as the
+  // engine checks its range by converting back.
+  constexpr double shift = 0x1.8p52;
+  if (std::fabs(value) < 0x1p51) [[likely]]
+    return std::bit_cast<std::int64_t>(value + shift) - std::bit_cast<std::int64_t>(shift);
   double rounded = std::nearbyint(value);
   if (!(rounded >= -0x1p63 && rounded < 0x1p63)) return indefinite;
   return static_cast<std::int64_t>(rounded);
