@@ -67,6 +67,17 @@ inline bool pollFindsNothing(std::string& key) {
   if (!key.empty()) key.clear();
   return true;
 }
+// pollFindsNothing for a run of polls at once: how many of the coming ones
+// surely find nothing, taken as made (the text cleared as they would clear
+// it). Only where nothing can arrive between them (a shared thread, up to
+// its next yield); elsewhere none. giveBackQuietPolls returns the unused.
+inline int takeQuietPolls(std::string& key) {
+  if (graphics::display().frameWanted() || !runtime::os::standardInputIsConsole()) return 0;
+  const int taken = runtime::keyboard().takeQuietTests();
+  if (taken > 0 && !key.empty()) key.clear();
+  return taken;
+}
+inline void giveBackQuietPolls(int unused) { runtime::keyboard().giveBackQuietTests(unused); }
 // Sleeps until pollKey has something to give: a key, or a byte (or the end)
 // of a redirected standard input. pollKey may still give the empty text (a
 // key it discards).

@@ -187,12 +187,21 @@ template <bool exactSteps>
   LoopPlace here = place;
   double phaseHere = phase;
   std::size_t aheadHere = ahead;
+  // Where keys come only while the thread is lent, the polls up to then
+  // cannot find one: they are taken at once, and their segments test none.
+  int quiet = console::takeQuietPolls(st.hotKey);
   for (;;) {
     st.horizontalDegree = here.degree;
     phaseHere = drawSegmentLine<exactSteps>(st, here.degree, phaseHere, ratio, aheadHere);
-    if (st.delaying || !console::pollFindsNothing(st.hotKey)) break;
+    if (st.delaying) break;
+    if (quiet > 0) {
+      --quiet;
+    } else if (!console::pollFindsNothing(st.hotKey)) {
+      break;
+    }
     advance(st, here);
   }
+  console::giveBackQuietPolls(quiet);
   place = here;
   phase = phaseHere;
   ahead = aheadHere;

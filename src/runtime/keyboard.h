@@ -23,7 +23,7 @@ struct KeyCode {
 namespace os {
 void setSharedThreadYield(void (*yield)(std::int64_t until));
 namespace detail {
-extern std::atomic<bool> endRequested;  // see os::requestProgramEnd
+extern std::atomic<bool> endRequested;                 // see os::requestProgramEnd
 extern void (*sharedThreadYield)(std::int64_t until);  // see os::setSharedThreadYield
 }  // namespace detail
 }  // namespace os
@@ -72,6 +72,21 @@ class KeyboardService {
     --testsToYield_;
     return true;
   }
+  // On a shared thread nothing that a key test looks at changes between
+  // its yields, so the empty tests before the next yield can be taken at
+  // once, counted as made, by a loop that then tests nothing for them.
+  // None without a shared thread (keys arrive at any time) or with a key
+  // waiting, an idle handler or an end request. giveBackQuietTests returns
+  // those left unused.
+  int takeQuietTests() {
+    if (!os::detail::sharedThreadYield || count_.load(std::memory_order_acquire) > 0 || idle_ ||
+        os::detail::endRequested.load(std::memory_order_acquire) || testsToYield_ <= 1)
+      return 0;
+    const int taken = testsToYield_ - 1;  // the last one yields
+    testsToYield_ = 1;
+    return taken;
+  }
+  void giveBackQuietTests(int unused) { testsToYield_ += unused; }
   std::optional<KeyCode> peekKey();
   // Sleeps until a key is waiting; an end request ends the run instead (or,
   // while the run is already ending, makes it return with no key waiting).

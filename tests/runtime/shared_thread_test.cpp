@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/line_input.h"
+#include "graphics/display_adapter.h"
 #include "runtime/delay.h"
 #include "runtime/keyboard.h"
 #include "runtime/os_services.h"
@@ -97,11 +99,15 @@ TEST_F(SharedThread, ASleepLendsTheThreadInPiecesToItsDeadline) {
   EXPECT_GE(outside.now, from + 10'000'000);
 }
 
+// Polls taken at once by takeQuietPolls and not yet made; -1: none taken.
+int quietLeft = -1;
+
 // The drawing tests keys after every segment: with a yield, every so many
 // empty tests reach it, and a key that arrives in it is that test's answer.
-// The drawing's own loop first asks pollFindsNothing, which calls nothing,
-// and leaves to pollKey only the tests it cannot answer: the two together
-// must answer and yield on the very tests that pollKey alone does.
+// The drawing's own loop takes the polls up to the next yield at once, asks
+// pollFindsNothing (which calls nothing) when they are used up, and leaves
+// to pollKey only the tests it cannot answer. Each way must answer and
+// yield on the very tests that pollKey alone does.
 TEST_F(SharedThread, EmptyKeyTestsCallTheYieldNowAndThenAndSeeWhatItDelivered) {
   constexpr int every = runtime::os::emptyTestsPerYield;
   struct Poller {
@@ -117,12 +123,27 @@ TEST_F(SharedThread, EmptyKeyTestsCallTheYieldNowAndThenAndSeeWhatItDelivered) {
          EXPECT_EQ(outside.calls.size(), before) << "pollFindsNothing called the yield";
          if (!nothing) console::pollKey(key);
        }},
+      {"takeQuietPolls, then pollFindsNothing, then pollKey",
+       [](std::string& key) {
+         const std::size_t before = outside.calls.size();
+         if (quietLeft < 0) quietLeft = console::takeQuietPolls(key);
+         EXPECT_EQ(outside.calls.size(), before) << "takeQuietPolls called the yield";
+         if (quietLeft > 0) {
+           --quietLeft;
+           return;
+         }
+         if (!console::pollFindsNothing(key)) {
+           console::pollKey(key);
+           quietLeft = -1;  // the next test takes again, as the drawing does after pollKey
+         }
+       }},
   };
   for (const Poller& poller : pollers) {
     SCOPED_TRACE(poller.name);
     runtime::resetRunForTest();
     runtime::os::setSharedThreadYield(&recordingYield);
     outside = Outside{};
+    quietLeft = -1;
     EXPECT_FALSE(runtime::keyboard().surelyEmpty());
     outside.keyOnCall = 2;
     std::string key = "u";  // the last test's answer, cleared by the next
@@ -140,22 +161,29 @@ TEST_F(SharedThread, EmptyKeyTestsCallTheYieldNowAndThenAndSeeWhatItDelivered) {
     EXPECT_EQ(answered, (std::vector<int>{calledAt[1]}));
     EXPECT_EQ(outside.calls, std::vector<std::int64_t>(3, runtime::os::yieldIfDue));
 
-    // Without it the plain test stays branch-free and calls nothing.
+    // Without it the plain test stays branch-free and calls nothing, and no
+    // polls can be taken ahead: a key may come at any time.
     runtime::os::setSharedThreadYield(nullptr);
+    quietLeft = -1;
     EXPECT_TRUE(runtime::keyboard().surelyEmpty());
+    EXPECT_EQ(console::takeQuietPolls(key), 0);
     for (int i = 0; i < 2 * every; ++i) poller.poll(key);
     EXPECT_EQ(outside.calls.size(), 3u);
   }
 }
 
 // A key waiting, an end request or an idle handler: pollFindsNothing
-// leaves each test to pollKey.
+// leaves each test to pollKey, and takeQuietPolls takes none.
 TEST_F(SharedThread, PollFindsNothingLeavesKeysEndsAndIdleHandlersToPollKey) {
   std::string key;
   console::pollKey(key);  // whatever yield is due now: the next is far off
   EXPECT_TRUE(console::pollFindsNothing(key));
+  const int taken = console::takeQuietPolls(key);
+  EXPECT_GT(taken, 0);
+  console::giveBackQuietPolls(taken);
   runtime::keyboard().pushKey(outside.key);
   EXPECT_FALSE(console::pollFindsNothing(key));
+  EXPECT_EQ(console::takeQuietPolls(key), 0);
   console::pollKey(key);
   EXPECT_EQ(key, "x");
   EXPECT_TRUE(console::pollFindsNothing(key));
@@ -163,11 +191,20 @@ TEST_F(SharedThread, PollFindsNothingLeavesKeysEndsAndIdleHandlersToPollKey) {
 
   runtime::setKeyboardIdleHandler([] {});
   EXPECT_FALSE(console::pollFindsNothing(key));
+  EXPECT_EQ(console::takeQuietPolls(key), 0);
   runtime::setKeyboardIdleHandler(nullptr);
   EXPECT_TRUE(console::pollFindsNothing(key));
 
+  // A front end asks for a frame (from its own thread, as a reader that
+  // never writes the display): the next poll hands it over.
+  std::thread([] { graphics::display().version(); }).join();
+  EXPECT_EQ(console::takeQuietPolls(key), 0);
+  console::pollKey(key);
+  EXPECT_GT(console::takeQuietPolls(key), 0);
+
   runtime::os::requestProgramEnd();
   EXPECT_FALSE(console::pollFindsNothing(key));
+  EXPECT_EQ(console::takeQuietPolls(key), 0);
 }
 
 // A test script's idle handler stands for the world at every empty test.
