@@ -68,7 +68,7 @@ void beforeWait();
 // each round of a key wait): the front end gives the thread away when it is
 // time. Null (the default) is the blocking waits.
 inline constexpr std::int64_t yieldIfDue = 0;
-inline constexpr int emptyTestsPerYield = 256;
+inline constexpr int emptyTestsPerYield = 1024;
 inline constexpr std::int64_t untilKeyArrives = INT64_MAX;
 // (declared in keyboard.h: void setSharedThreadYield(void (*)(std::int64_t));)
 

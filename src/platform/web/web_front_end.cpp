@@ -51,7 +51,7 @@ using web::BrowserKeyTranslator;
 // 16.7, drew 30-40 % fewer segments at the same 60 frames a second.)
 constexpr double computeSliceMs = 4;
 // The calls of a computing program after which the clock is read again.
-constexpr int callsPerClockReading = 8;
+constexpr int callsPerClockReading = 2;
 // The shortest gap between two wake-ups of a sleeping program (the
 // browser's nested timers take 4 ms anyway): a shorter sleep is stretched,
 // and the segments that fall due meanwhile are drawn together, well within
