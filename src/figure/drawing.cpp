@@ -47,8 +47,8 @@ void setUpScreen() {
 }
 
 // Every segment ends at a pair of sines: mapped once, they take the
-// mapping's roundings out of the loop. The sines lie within the program's
-// window, so that none of them can fault.
+// mapping's roundings out of the loop. The program's window holds every
+// sine, so that none of them can fault.
 void mapSineTable(FigureState& st) {
   for (std::size_t i = 0; i < st.sineTable.size(); ++i) {
     const runtime::Single sine = st.sineTable[i];

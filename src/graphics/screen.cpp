@@ -420,7 +420,8 @@ constexpr auto shortWalks = [] {
   return table;
 }();
 
-// The line walk itself, inlined into drawLineTo: one call per segment less.
+// The line walk itself, inlined into the line functions (the WebAssembly
+// build would otherwise call it): one call per segment less.
 // Coordinates as plain ints, both ends inside the clip rectangle.
 [[gnu::always_inline]] inline void walkLine(int x1, int y1, int x2, int y2) {
   if (x1 > x2) {
