@@ -111,7 +111,8 @@ TEST_F(Lines, EveryLineNearTheStartFollowsTheQuarterPixelRule) {
       std::vector<Pixel> expected;
       for (int k = 0; k <= major; ++k) {
         const int step = major == 0 ? 0 : (4 * k * minor + 3 * major) / (4 * major);
-        expected.emplace_back(xMajor ? Pixel{left.x + k, left.y + sign * step} : Pixel{left.x + step, left.y + sign * k});
+        expected.emplace_back(xMajor ? Pixel{left.x + k, left.y + sign * step}
+                                     : Pixel{left.x + step, left.y + sign * k});
       }
       std::sort(expected.begin(), expected.end());
       EXPECT_EQ(litPixels(), expected) << "to " << dx << "," << dy;
@@ -215,6 +216,64 @@ TEST_F(Lines, WorldPointBeyondTheLongRangeIsOverflow) {
     graphics::plotPoint(2e7f, 0, 1);
   });
   expectReport(stop, "Overflow");
+}
+
+// A caller that maps its points once draws with drawLineToPixel: the same
+// pixels and the same last point as drawLineTo of the world points, clipped
+// lines included, as long as it maps again when mappingChanges() moves.
+TEST_F(Lines, MappedPointsDrawAsTheWorldPointsDo) {
+  struct Point {
+    float x, y;
+  };
+  // Inside, out through the top and the right, wholly outside, back in.
+  const Point points[] = {{0, 0}, {0.3f, 0.2f}, {0.9f, 1.4f}, {1.5f, 0.5f}, {1.6f, 1.7f}, {-0.4f, -0.8f}, {0.1f, 0.1f}};
+  auto drawAll = [&](bool mapped) {
+    graphics::setScreenMode(ScreenMode::Graphics256);
+    graphics::setViewport(0, 0, 319, 165);
+    graphics::setWorldWindow(-1, -1, 1, 1);
+    std::int16_t color = 20;
+    for (const Point& p : points) {
+      if (mapped) {
+        const PixelPoint pixel = graphics::mapWorldToPixel(p.x, p.y);
+        graphics::drawLineToPixel(pixel.x, pixel.y, color++);
+      } else {
+        graphics::drawLineTo(p.x, p.y, color++);
+      }
+    }
+    std::vector<int> picture;
+    for (const Pixel& lit : litPixels())
+      picture.push_back(graphics::display().pixel(lit.first, lit.second) << 20 | lit.first << 10 | lit.second);
+    picture.push_back(graphics::graphicsState().lastX);
+    picture.push_back(graphics::graphicsState().lastY);
+    return picture;
+  };
+  const std::vector<int> world = drawAll(false);
+  graphics::setScreenMode(ScreenMode::Text);
+  EXPECT_EQ(drawAll(true), world);
+  EXPECT_GT(world.size(), 40u);
+
+  // Every change that may move the mapping moves the count; drawing does not.
+  struct Change {
+    const char* name;
+    void (*run)();
+  };
+  const Change changes[] = {
+      {"window", [] { graphics::setWorldWindow(-0.5f, -0.5f, 0.5f, 0.5f); }},
+      {"viewport", [] { graphics::setViewport(10, 10, 200, 100); }},
+      {"mode", [] { graphics::setScreenMode(ScreenMode::Text); }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    graphics::setScreenMode(ScreenMode::Graphics256);
+    graphics::setWorldWindow(-1, -1, 1, 1);
+    const std::uint32_t before = graphics::mappingChanges();
+    graphics::drawLineToPixel(5, 5, 3);
+    graphics::drawLineTo(0.5f, 0.5f, 3);
+    graphics::plotPoint(0, 0, 3);
+    EXPECT_EQ(graphics::mappingChanges(), before);
+    change.run();
+    EXPECT_NE(graphics::mappingChanges(), before);
+  }
 }
 
 }  // namespace
