@@ -543,7 +543,6 @@ void resetScreenForTest() {
   const std::array<Rgb6, 256> black{};
   d.setPaletteBlock(0, 256, black.data());
   theGraphicsState = GraphicsState{};
-  ++mappingChangeCount;
   used = false;
   adoptStartupMode();
   updateLinesReady();
