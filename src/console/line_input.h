@@ -30,15 +30,20 @@ void inputNumber(std::int16_t& target, const AcceptedRange* range = nullptr);
 std::string pollKey();
 namespace detail {
 void takeWaitingKey(std::string& key);
+// 1 when a poll has nothing to hand over first: no frame asked for, and
+// keys come from the console. As a number, to join other flags without a
+// branch.
+inline unsigned nothingAskedOfPoll() {
+  return static_cast<unsigned>(!graphics::display().frameWanted()) &
+         static_cast<unsigned>(runtime::os::standardInputIsConsole());
+}
 }  // namespace detail
 // The same into `key`, whose buffer is reused. Inline: the drawing polls
 // after every segment and nearly always finds nothing.
 inline void pollKey(std::string& key) {
   // The usual answer in one test: nothing asked for, nothing waiting.
   // Three flags joined without branches.
-  const bool quiet = (static_cast<unsigned>(!graphics::display().frameWanted()) &
-                      static_cast<unsigned>(runtime::os::standardInputIsConsole()) &
-                      static_cast<unsigned>(runtime::keyboard().surelyEmpty())) != 0;
+  const bool quiet = (detail::nothingAskedOfPoll() & static_cast<unsigned>(runtime::keyboard().surelyEmpty())) != 0;
   if (quiet) [[likely]] {
     if (!key.empty()) key.clear();
     return;
@@ -58,8 +63,7 @@ inline void pollKey(std::string& key) {
 // wait is called.
 inline bool pollFindsNothing(std::string& key) {
   // pollKey's own one test first, then the counted one.
-  const unsigned asked = static_cast<unsigned>(!graphics::display().frameWanted()) &
-                         static_cast<unsigned>(runtime::os::standardInputIsConsole());
+  const unsigned asked = detail::nothingAskedOfPoll();
   const bool quiet = (asked & static_cast<unsigned>(runtime::keyboard().surelyEmpty())) != 0 ||
                      (asked != 0 && runtime::keyboard().emptyWithoutCall());
   if (!quiet) [[unlikely]]
@@ -72,7 +76,7 @@ inline bool pollFindsNothing(std::string& key) {
 // it). Only where nothing can arrive between them (a shared thread, up to
 // its next yield); elsewhere none. giveBackQuietPolls returns the unused.
 inline int takeQuietPolls(std::string& key) {
-  if (graphics::display().frameWanted() || !runtime::os::standardInputIsConsole()) return 0;
+  if (detail::nothingAskedOfPoll() == 0) return 0;
   const int taken = runtime::keyboard().takeQuietTests();
   if (taken > 0 && !key.empty()) key.clear();
   return taken;
