@@ -24,6 +24,9 @@ struct TerminalAnswers {
   bool sixel = false;
   bool kitty = false;
   int cellWidth = 0, cellHeight = 0;  // pixels; 0 when not told
+  // The largest image the terminal shows (XTSMGRAPHICS), in pixels; 0 when
+  // not told.
+  int graphicsLimitWidth = 0, graphicsLimitHeight = 0;
 };
 
 // Asks for the kitty graphics protocol (a one-pixel query image), the cell
