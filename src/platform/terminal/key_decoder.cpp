@@ -20,6 +20,8 @@ constexpr int shiftBit = TERMKEY_KEYMOD_SHIFT;
 constexpr int altBit = TERMKEY_KEYMOD_ALT;
 constexpr int ctrlBit = TERMKEY_KEYMOD_CTRL;
 
+constexpr std::size_t termkeyMostArguments = 17;
+
 std::optional<KeyCode> fromCharacter(long codePoint, int modifiers) {
   bool ctrl = modifiers & ctrlBit;
   bool alt = modifiers & altBit;
@@ -170,11 +172,14 @@ void KeyDecoder::drain(std::vector<KeyCode>& out, bool force) {
     TermKeyResult result = force ? termkey_getkey_force(keys_, &key) : termkey_getkey(keys_, &key);
     if (result == TERMKEY_RES_KEY) {
       if (key.type == TERMKEY_TYPE_UNKNOWN_CSI) {
-        long arguments[16];
-        std::size_t count = 16;
+        // libtermkey ignores the room it is told of and writes up to 17
+        // values (it stops after the 17th ';'); the count is clamped all
+        // the same, should another version write more.
+        long arguments[termkeyMostArguments] = {};
+        std::size_t count = termkeyMostArguments;
         ControlSequence sequence;
         if (termkey_interpret_csi(keys_, &key, arguments, &count, &sequence.command) == TERMKEY_RES_KEY) {
-          sequence.arguments.assign(arguments, arguments + count);
+          sequence.arguments.assign(arguments, arguments + std::min(count, termkeyMostArguments));
           sequences_.push_back(std::move(sequence));
         }
         continue;
