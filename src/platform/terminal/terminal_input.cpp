@@ -14,10 +14,6 @@ constexpr unsigned long csi(char final, char leading = 0) {
 // is not taken for ours.
 constexpr std::string_view kittyQueryId = "i=31";
 
-// A string longer than this is no answer of ours: it is given up, so that
-// a stray Esc _ cannot swallow the keys after it for long.
-constexpr std::size_t longestString = 512;
-
 }  // namespace
 
 std::string_view capabilityQuery() {
@@ -46,69 +42,13 @@ std::optional<GraphicsOverride> parseGraphicsOverride(const char* value, std::st
 InputReader::InputReader(const char* terminalName, const CharacterSet& charset) : decoder_(terminalName, charset) {}
 
 std::vector<runtime::KeyCode> InputReader::feed(std::string_view bytes) {
-  std::string text;
-  text.reserve(bytes.size() + 1);
-  for (char byte : bytes) {
-    switch (state_) {
-      case State::Text:
-        if (byte == '\x1b') {
-          state_ = State::Escape;
-          heldEscape_ = true;
-        } else {
-          text += byte;
-        }
-        break;
-      case State::Escape:
-        heldEscape_ = false;
-        if (byte == '_') {
-          state_ = State::String;
-          string_.clear();
-          break;
-        }
-        text += '\x1b';
-        if (byte == '\x1b') {
-          heldEscape_ = true;  // stays in Escape
-        } else {
-          text += byte;
-          state_ = State::Text;
-        }
-        break;
-      case State::String:
-        if (byte == '\x1b') {
-          state_ = State::StringEscape;
-        } else if (string_.size() < longestString) {
-          string_ += byte;
-        } else {
-          state_ = State::Text;
-        }
-        break;
-      case State::StringEscape:
-        if (byte == '\\') {
-          applicationString(string_);
-          state_ = State::Text;
-        } else {
-          // Not the string's end: an Esc inside it.
-          string_ += '\x1b';
-          string_ += byte;
-          state_ = State::String;
-        }
-        break;
-    }
-  }
-  std::vector<runtime::KeyCode> keys = decoder_.feed(text);
+  std::vector<runtime::KeyCode> keys = decoder_.feed(bytes);
   takeAnswers();
   return keys;
 }
 
 std::vector<runtime::KeyCode> InputReader::flushPending() {
-  std::vector<runtime::KeyCode> keys;
-  if (heldEscape_) {
-    heldEscape_ = false;
-    state_ = State::Text;
-    keys = decoder_.feed("\x1b");
-  }
-  std::vector<runtime::KeyCode> more = decoder_.flushPending();
-  keys.insert(keys.end(), more.begin(), more.end());
+  std::vector<runtime::KeyCode> keys = decoder_.flushPending();
   takeAnswers();
   return keys;
 }
@@ -128,6 +68,8 @@ void InputReader::takeAnswers() {
       answers_.cellWidth = static_cast<int>(arguments[2]);
     }
   }
+  for (const KeyDecoder::ControlString& string : decoder_.takeControlStrings())
+    if (string.kind == '_') applicationString(string.text);
 }
 
 void InputReader::applicationString(const std::string& text) {
