@@ -143,6 +143,32 @@ TEST(TerminalAnswers, LongOrUnknownSequencesAreNeverTyped) {
   }
 }
 
+TEST(TerminalAnswers, TheLargestSixelImageIsTakenFromASuccessfulAnswerOnly) {
+  struct Limit {
+    const char* what;
+    std::string bytes;
+    int width, height;
+  };
+  // clang-format off
+  const std::vector<Limit> cases = {
+      {"xterm's default",               "\x1b[?2;0;1000;1000S",         1000, 1000},
+      {"beside the other answers",      "\x1b[6;20;10t\x1b[?2;0;1280;800S" + xtermSixel, 1280, 800},
+      {"an error status (mlterm)",      "\x1b[?1;3;0S",                 0, 0},
+      {"an error about the geometry",   "\x1b[?2;3;0S",                 0, 0},
+      {"the colour registers",          "\x1b[?1;0;256S",               0, 0},
+      {"a size of nothing",             "\x1b[?2;0;0;1000S",            0, 0},
+      {"a value missing",               "\x1b[?2;0;;1000S",             0, 0},
+      {"beyond any screen",             "\x1b[?2;0;99999999999;70000S", 32768, 32768},
+  };
+  // clang-format on
+  for (const Limit& c : cases) {
+    InputReader reader("xterm");
+    EXPECT_EQ(describeKeys(reader.feed(c.bytes + "1")), "{49,0}") << c.what;
+    EXPECT_EQ(reader.answers().graphicsLimitWidth, c.width) << c.what;
+    EXPECT_EQ(reader.answers().graphicsLimitHeight, c.height) << c.what;
+  }
+}
+
 TEST(TerminalAnswers, ChooseSixelBeforeKittyBeforeCells) {
   EXPECT_EQ(platform::terminal::chooseGraphics({true, true, true, 0, 0}), GraphicsKind::Sixel);
   EXPECT_EQ(platform::terminal::chooseGraphics({true, false, true, 0, 0}), GraphicsKind::Kitty);
@@ -154,6 +180,7 @@ TEST(TerminalAnswers, TheQueryEndsWithTheDeviceAttributesThatEveryTerminalAnswer
   std::string query(platform::terminal::capabilityQuery());
   EXPECT_NE(query.find("a=q"), std::string::npos);
   EXPECT_NE(query.find("\x1b[16t"), std::string::npos);
+  EXPECT_NE(query.find("\x1b[?2;1S"), std::string::npos);
   EXPECT_EQ(query.substr(query.size() - 3), "\x1b[c");
 }
 

@@ -1,5 +1,6 @@
 #include "terminal_input.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform::terminal {
@@ -14,11 +15,15 @@ constexpr unsigned long csi(char final, char leading = 0) {
 // is not taken for ours.
 constexpr std::string_view kittyQueryId = "i=31";
 
+// A graphics limit beyond any screen means no limit that matters.
+constexpr long largestGraphicsLimit = 32768;
+
 }  // namespace
 
 std::string_view capabilityQuery() {
   return "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"
          "\x1b[16t"
+         "\x1b[?2;1S"
          "\x1b[c";
 }
 
@@ -66,6 +71,12 @@ void InputReader::takeAnswers() {
                arguments[2] > 0) {
       answers_.cellHeight = static_cast<int>(arguments[1]);
       answers_.cellWidth = static_cast<int>(arguments[2]);
+    } else if (sequence.command == csi('S', '?') && arguments.size() == 4 && arguments[0] == 2 && arguments[1] == 0 &&
+               arguments[2] > 0 && arguments[3] > 0) {
+      // The sixel geometry: item 2, status 0 (a status of 1..3 is an error
+      // and leaves the limit untold).
+      answers_.graphicsLimitWidth = static_cast<int>(std::min(arguments[2], largestGraphicsLimit));
+      answers_.graphicsLimitHeight = static_cast<int>(std::min(arguments[3], largestGraphicsLimit));
     }
   }
   for (const KeyDecoder::ControlString& string : decoder_.takeControlStrings())

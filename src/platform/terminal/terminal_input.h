@@ -31,8 +31,8 @@ struct TerminalAnswers {
 };
 
 // Asks for the kitty graphics protocol (a one-pixel query image), the cell
-// size in pixels and the device attributes, which every terminal answers,
-// last.
+// size in pixels, the largest sixel image (XTSMGRAPHICS) and the device
+// attributes, which every terminal answers, last.
 std::string_view capabilityQuery();
 
 // Sixel where both are there: it draws at a cell and needs no image ids.
