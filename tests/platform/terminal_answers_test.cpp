@@ -205,6 +205,11 @@ TEST(GraphicsOverride, NamesAndErrors) {
   EXPECT_TRUE(error.empty());
   EXPECT_FALSE(parseGraphicsOverride("Sixel", &error));
   EXPECT_EQ(error, "LISSAJOUS_GRAPHICS=Sixel is not one of sixel, kitty, braille, blocks");
+  // Nothing in the value acts on the terminal that shows the message.
+  EXPECT_FALSE(parseGraphicsOverride("\x1b]2;owned\a\x1b[2J\\x\xC3\xA9\x7F", &error));
+  EXPECT_EQ(error,
+            "LISSAJOUS_GRAPHICS=\\x1B]2;owned\\x07\\x1B[2J\\\\x\\xC3\\xA9\\x7F is not one of sixel, kitty, braille, "
+            "blocks");
 }
 
 }  // namespace

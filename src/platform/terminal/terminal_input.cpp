@@ -18,6 +18,27 @@ constexpr std::string_view kittyQueryId = "i=31";
 // A graphics limit beyond any screen means no limit that matters.
 constexpr long largestGraphicsLimit = 32768;
 
+// The value as it may be shown on a terminal: control characters in it
+// would act there, so they and the other bytes outside printable ASCII are
+// written as \xHH.
+std::string shownValue(std::string_view value) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char c : value) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte == '\\') {
+      out += "\\\\";
+    } else if (byte >= 0x20 && byte < 0x7F) {
+      out += c;
+    } else {
+      out += "\\x";
+      out += hex[byte >> 4];
+      out += hex[byte & 0xF];
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string_view capabilityQuery() {
@@ -40,7 +61,7 @@ std::optional<GraphicsOverride> parseGraphicsOverride(const char* value, std::st
   if (name == "kitty") return GraphicsOverride{GraphicsKind::Kitty, false};
   if (name == "braille") return GraphicsOverride{GraphicsKind::Cells, false};
   if (name == "blocks") return GraphicsOverride{GraphicsKind::Cells, true};
-  if (error) *error = "LISSAJOUS_GRAPHICS=" + std::string(name) + " is not one of sixel, kitty, braille, blocks";
+  if (error) *error = "LISSAJOUS_GRAPHICS=" + shownValue(name) + " is not one of sixel, kitty, braille, blocks";
   return std::nullopt;
 }
 
