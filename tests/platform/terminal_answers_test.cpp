@@ -77,12 +77,96 @@ TEST(TerminalAnswers, ALoneEscIsStillAKeyOnceNothingFollows) {
   EXPECT_EQ(describeKeys(reader.feed("a")), "{97,0}");
 }
 
-TEST(TerminalAnswers, AStringThatNeverEndsIsGivenUp) {
+// A read of nothing stands for a pause: no byte for the decoder's wait.
+const std::string pause;
+
+struct Stream {
+  const char* what;
+  std::vector<std::string> reads;
+  std::string keys;
+};
+
+std::string keysOf(InputReader& reader, const std::vector<std::string>& reads) {
+  std::vector<KeyCode> keys;
+  for (const std::string& bytes : reads) {
+    std::vector<KeyCode> got = bytes.empty() ? reader.flushPending() : reader.feed(bytes);
+    keys.insert(keys.end(), got.begin(), got.end());
+  }
+  return describeKeys(keys);
+}
+
+TEST(TerminalAnswers, OnlyTheKittyAnswerHoldsTheKeysAfterEscUnderscore) {
+  const std::string typed = "{49,0}{46,0}{53,0}{13,28}";  // 1.5 Enter
+  const std::vector<Stream> cases = {
+      {"Alt+_ and typing", {"\x1b_1.5\r"}, typed},
+      {"Alt+_ and E", {"\x1b_E"}, "{69,0}"},
+      {"Alt+_ alone, then typing", {"\x1b_", pause, "1.5\r"}, typed},
+      {"Alt+_ G: its keys once nothing follows", {"\x1b_G1", pause, ".5\r"}, "{71,0}" + typed},
+      {"a control key ends it at once", {"\x1b_G1\x03"}, "{71,0}{49,0}{3,0}"},
+      {"a kitty answer ended by BEL", {"\x1b_Gi=31;OK\a1.5\r"}, typed},
+      {"an unterminated kitty answer before other answers and keys", {"\x1b_Gi=31;OK\x1b[?62;4c1.5\r"}, typed},
+      {"a string past any answer's length is dropped to its end",
+       {"\x1b_G" + std::string(600, 'x') + "\x1b\\1.5\r"},
+       typed},
+      {"and to a pause when it never ends", {"\x1b_G" + std::string(600, 'x'), "xx", pause, "1.5\r"}, typed},
+  };
+  for (const Stream& c : cases) {
+    InputReader reader("xterm");
+    EXPECT_EQ(keysOf(reader, c.reads), c.keys) << c.what;
+    EXPECT_FALSE(reader.hasPending()) << c.what;
+  }
   InputReader reader("xterm");
-  std::vector<KeyCode> keys = reader.feed("\x1b_G" + std::string(600, 'x'));
-  // What comes after the longest answer is keys again.
-  EXPECT_EQ(keys.size(), 600u + 1 - 512 - 1);
-  EXPECT_EQ(describeKeys(reader.feed("ab")), "{97,0}{98,0}");
+  keysOf(reader, {"\x1b_Gi=31;OK\x1b[?62;4c"});
+  EXPECT_TRUE(reader.answers().deviceAttributes);
+  EXPECT_TRUE(reader.answers().sixel);
+  EXPECT_FALSE(reader.answers().kitty);
+  keysOf(reader, {"\x1b_Gi=31;OK\a"});
+  EXPECT_TRUE(reader.answers().kitty);
+}
+
+TEST(TerminalAnswers, LongOrUnknownSequencesAreNeverTyped) {
+  std::string manyValues = "\x1b[";
+  for (int i = 0; i < 300; ++i) manyValues += "1;";
+  const std::vector<Stream> cases = {
+      {"an over-long sequence", {manyValues + "x1"}, "{49,0}"},
+      {"an over-long sequence that never ends", {manyValues, pause, "1"}, "{49,0}"},
+      {"an over-long device control string", {"\x1bP" + std::string(400, 'x') + "\x1b\\1"}, "{49,0}"},
+      {"an over-long operating system command", {"\x1b]" + std::string(400, 'x') + "\a1"}, "{49,0}"},
+      {"a colour answer", {"\x1b]11;rgb:0000/0000/0000\x1b\\1"}, "{49,0}"},
+      {"Alt+[ and typing, once nothing follows", {"\x1b[1", pause, "2"}, "{49,0}{50,0}"},
+  };
+  for (const Stream& c : cases) {
+    InputReader reader("xterm");
+    EXPECT_EQ(keysOf(reader, c.reads), c.keys) << c.what;
+    EXPECT_FALSE(reader.hasPending()) << c.what;
+    EXPECT_LT(reader.bytesHeld(), 300u) << c.what;
+  }
+}
+
+TEST(TerminalAnswers, TheLargestSixelImageIsTakenFromASuccessfulAnswerOnly) {
+  struct Limit {
+    const char* what;
+    std::string bytes;
+    int width, height;
+  };
+  // clang-format off
+  const std::vector<Limit> cases = {
+      {"xterm's default",               "\x1b[?2;0;1000;1000S",         1000, 1000},
+      {"beside the other answers",      "\x1b[6;20;10t\x1b[?2;0;1280;800S" + xtermSixel, 1280, 800},
+      {"an error status (mlterm)",      "\x1b[?1;3;0S",                 0, 0},
+      {"an error about the geometry",   "\x1b[?2;3;0S",                 0, 0},
+      {"the colour registers",          "\x1b[?1;0;256S",               0, 0},
+      {"a size of nothing",             "\x1b[?2;0;0;1000S",            0, 0},
+      {"a value missing",               "\x1b[?2;0;;1000S",             0, 0},
+      {"beyond any screen",             "\x1b[?2;0;99999999999;70000S", 32768, 32768},
+  };
+  // clang-format on
+  for (const Limit& c : cases) {
+    InputReader reader("xterm");
+    EXPECT_EQ(describeKeys(reader.feed(c.bytes + "1")), "{49,0}") << c.what;
+    EXPECT_EQ(reader.answers().graphicsLimitWidth, c.width) << c.what;
+    EXPECT_EQ(reader.answers().graphicsLimitHeight, c.height) << c.what;
+  }
 }
 
 TEST(TerminalAnswers, ChooseSixelBeforeKittyBeforeCells) {
@@ -96,6 +180,7 @@ TEST(TerminalAnswers, TheQueryEndsWithTheDeviceAttributesThatEveryTerminalAnswer
   std::string query(platform::terminal::capabilityQuery());
   EXPECT_NE(query.find("a=q"), std::string::npos);
   EXPECT_NE(query.find("\x1b[16t"), std::string::npos);
+  EXPECT_NE(query.find("\x1b[?2;1S"), std::string::npos);
   EXPECT_EQ(query.substr(query.size() - 3), "\x1b[c");
 }
 
@@ -120,6 +205,11 @@ TEST(GraphicsOverride, NamesAndErrors) {
   EXPECT_TRUE(error.empty());
   EXPECT_FALSE(parseGraphicsOverride("Sixel", &error));
   EXPECT_EQ(error, "LISSAJOUS_GRAPHICS=Sixel is not one of sixel, kitty, braille, blocks");
+  // Nothing in the value acts on the terminal that shows the message.
+  EXPECT_FALSE(parseGraphicsOverride("\x1b]2;owned\a\x1b[2J\\x\xC3\xA9\x7F", &error));
+  EXPECT_EQ(error,
+            "LISSAJOUS_GRAPHICS=\\x1B]2;owned\\x07\\x1B[2J\\\\x\\xC3\\xA9\\x7F is not one of sixel, kitty, braille, "
+            "blocks");
 }
 
 }  // namespace

@@ -140,6 +140,23 @@ TEST(TerminalKeys, LoneEscapeWaitsForTheTimeout) {
   EXPECT_EQ(describeKeys(decoder.feed("D")), describeKeys({ext(75)}));
 }
 
+TEST(TerminalKeys, ASequenceOfManyParametersIsNoKeyAndOverrunsNothing) {
+  // libtermkey keeps up to 17 values whatever room it is told of.
+  for (int count : {16, 17, 30}) {
+    std::string bytes = "\x1b[";
+    for (int i = 1; i <= count; ++i) bytes += std::to_string(i) + (i < count ? ";" : "x");
+    KeyDecoder decoder("xterm");
+    EXPECT_EQ(describeKeys(decoder.feed(bytes + "a")), describeKeys({chr('a')})) << count;
+    std::vector<KeyDecoder::ControlSequence> sequences = decoder.takeControlSequences();
+    ASSERT_EQ(sequences.size(), 1u) << count;
+    EXPECT_EQ(sequences[0].command, static_cast<unsigned long>('x')) << count;
+    const std::vector<long>& arguments = sequences[0].arguments;
+    ASSERT_GE(arguments.size(), 16u) << count;
+    ASSERT_LE(arguments.size(), static_cast<std::size_t>(count)) << count;
+    for (std::size_t i = 0; i < arguments.size(); ++i) EXPECT_EQ(arguments[i], static_cast<long>(i + 1)) << count;
+  }
+}
+
 TEST(TerminalKeys, LongInputIsNotLost) {
   KeyDecoder decoder("xterm");
   std::string bytes;

@@ -20,6 +20,17 @@ constexpr int shiftBit = TERMKEY_KEYMOD_SHIFT;
 constexpr int altBit = TERMKEY_KEYMOD_ALT;
 constexpr int ctrlBit = TERMKEY_KEYMOD_CTRL;
 
+constexpr std::size_t termkeyMostArguments = 17;
+
+// Bounds of what is held back. The longest key sequence or answer is well
+// within them; beyond them a sequence is dropped to its end.
+constexpr std::size_t longestSequence = 128;
+constexpr std::size_t longestString = 256;
+// Values kept of a sequence that libtermkey does not read, and the
+// largest value: more digits cannot matter to any answer.
+constexpr std::size_t mostArguments = 32;
+constexpr long largestValue = 1'000'000'000;
+
 std::optional<KeyCode> fromCharacter(long codePoint, int modifiers) {
   bool ctrl = modifiers & ctrlBit;
   bool alt = modifiers & altBit;
@@ -163,18 +174,28 @@ KeyDecoder::~KeyDecoder() {
 
 int KeyDecoder::waitMilliseconds() const { return keys_ ? termkey_get_waittime(keys_) : 0; }
 
+bool KeyDecoder::hasPending() const { return frame_ != Frame::Ground || termkeyPending_; }
+
+std::size_t KeyDecoder::bytesHeld() const {
+  std::size_t inTermkey = keys_ ? termkey_get_buffer_size(keys_) - termkey_get_buffer_remaining(keys_) : 0;
+  return held_.size() + forward_.size() + inTermkey;
+}
+
 void KeyDecoder::drain(std::vector<KeyCode>& out, bool force) {
-  pending_ = false;
+  termkeyPending_ = false;
   for (;;) {
     TermKeyKey key{};
     TermKeyResult result = force ? termkey_getkey_force(keys_, &key) : termkey_getkey(keys_, &key);
     if (result == TERMKEY_RES_KEY) {
       if (key.type == TERMKEY_TYPE_UNKNOWN_CSI) {
-        long arguments[16];
-        std::size_t count = 16;
+        // libtermkey ignores the room it is told of and writes up to 17
+        // values (it stops after the 17th ';'); the count is clamped all
+        // the same, should another version write more.
+        long arguments[termkeyMostArguments] = {};
+        std::size_t count = termkeyMostArguments;
         ControlSequence sequence;
         if (termkey_interpret_csi(keys_, &key, arguments, &count, &sequence.command) == TERMKEY_RES_KEY) {
-          sequence.arguments.assign(arguments, arguments + count);
+          sequence.arguments.assign(arguments, arguments + std::min(count, termkeyMostArguments));
           sequences_.push_back(std::move(sequence));
         }
         continue;
@@ -182,26 +203,253 @@ void KeyDecoder::drain(std::vector<KeyCode>& out, bool force) {
       if (auto code = toKeyCode(key, charset_)) out.push_back(*code);
       continue;
     }
-    if (result == TERMKEY_RES_AGAIN) pending_ = true;
+    if (result == TERMKEY_RES_AGAIN) termkeyPending_ = true;
     return;
   }
 }
 
-std::vector<KeyCode> KeyDecoder::feed(std::string_view bytes) {
-  std::vector<KeyCode> out;
-  if (!keys_) return out;
+void KeyDecoder::push(std::string_view bytes, std::vector<KeyCode>& out, bool force) {
   while (!bytes.empty()) {
     std::size_t room = termkey_get_buffer_remaining(keys_);
     if (room == 0) {
       // A partial sequence fills the buffer: it cannot be a key.
       drain(out, true);
       room = termkey_get_buffer_remaining(keys_);
-      if (room == 0) return out;
+      if (room == 0) return;
     }
     std::size_t taken = termkey_push_bytes(keys_, bytes.data(), std::min(room, bytes.size()));
     bytes.remove_prefix(taken);
     drain(out, false);
   }
+  if (force) drain(out, true);
+}
+
+void KeyDecoder::forwardPending(std::vector<KeyCode>& out) {
+  push(forward_, out, false);
+  forward_.clear();
+}
+
+// The held bytes were typed, not sent by the terminal: libtermkey reads
+// them as keys at once (Alt+[ or Alt+_ and the characters after it).
+void KeyDecoder::release(std::vector<KeyCode>& out) {
+  forwardPending(out);
+  push(held_, out, true);
+  held_.clear();
+  frame_ = Frame::Ground;
+}
+
+void KeyDecoder::completeCsi() {
+  std::size_t p = static_cast<unsigned char>(held_[0]) == 0x9B ? 1 : 2;
+  const std::size_t end = held_.size() - 1;
+  unsigned long command = static_cast<unsigned char>(held_[end]);
+  bool marked = false;
+  if (p < end && held_[p] >= '<' && held_[p] <= '?') {
+    command |= static_cast<unsigned long>(static_cast<unsigned char>(held_[p])) << 8;
+    marked = true;
+    ++p;
+  }
+  // The values as libtermkey reads them: ';' between them, a missing one
+  // -1, other parameter bytes skipped, the first intermediate byte ending
+  // them.
+  std::vector<long> arguments;
+  long value = 0;
+  bool present = false;
+  bool intermediate = false;
+  std::size_t longestNumber = 0, digits = 0;
+  for (; p < end; ++p) {
+    unsigned char c = static_cast<unsigned char>(held_[p]);
+    if (c >= '0' && c <= '9') {
+      value = std::min(value * 10 + (c - '0'), largestValue);
+      present = true;
+      longestNumber = std::max(longestNumber, ++digits);
+    } else if (c == ';') {
+      arguments.push_back(present ? value : -1);
+      value = 0;
+      present = false;
+      digits = 0;
+    } else if (c < 0x30) {
+      command |= static_cast<unsigned long>(c) << 16;
+      intermediate = true;
+      break;
+    }
+  }
+  if (present) arguments.push_back(value);
+
+  // libtermkey takes the keys, and reads an unknown sequence again in
+  // drain(). It is not given what it cannot read safely: more values than
+  // its 16 slots (it writes a 17th), numbers that overflow a long, and
+  // the key forms it reads without looking whether the values are there.
+  auto argument = [&](std::size_t i) { return i < arguments.size() ? arguments[i] : -1; };
+  char final = static_cast<char>(command & 0xFF);
+  bool unsafe = arguments.size() > 16 || longestNumber > 9 || (final == 'u' && argument(0) < 0) ||
+                (final == '~' && (argument(0) < 0 || (argument(0) == 27 && argument(2) < 0)));
+  // Sequences with a private marker or an intermediate byte are answers and
+  // reports, never keys (libtermkey would take the answer CSI ? ... S for
+  // F4).
+  if (!marked && !intermediate && !unsafe) {
+    forward_ += held_;
+  } else {
+    if (arguments.size() > mostArguments) arguments.resize(mostArguments);
+    sequences_.push_back(ControlSequence{command, std::move(arguments)});
+  }
+  held_.clear();
+}
+
+void KeyDecoder::completeString() {
+  std::size_t introducer = held_[0] == '\x1b' ? 2 : 1;
+  strings_.push_back(ControlString{stringKind_, held_.substr(introducer)});
+  held_.clear();
+}
+
+void KeyDecoder::step(unsigned char byte, std::vector<KeyCode>& out) {
+  constexpr unsigned char esc = 0x1B, bel = 0x07;
+  // Bytes that no sequence or string holds: C0 controls and DEL end what is
+  // held, so that a typed Ctrl+C or Enter always gets through.
+  const bool control = byte < 0x20 || byte == 0x7F;
+  // ST in its 8-bit form; in UTF-8 the byte is part of characters.
+  const bool eightBitEnd = byte == 0x9C && !charset_.isUtf8();
+  switch (frame_) {
+    case Frame::Ground:
+      if (byte == esc) {
+        held_.assign(1, static_cast<char>(byte));
+        frame_ = Frame::Escape;
+        utf8Continuation_ = 0;
+        return;
+      }
+      // The 8-bit introducers, as libtermkey takes them, where a character
+      // may begin.
+      if (utf8Continuation_ == 0 && (byte == 0x9B || byte == 0x90 || byte == 0x9D)) {
+        held_.assign(1, static_cast<char>(byte));
+        frame_ = byte == 0x9B ? Frame::Csi : Frame::String;
+        stringKind_ = byte == 0x90 ? 'P' : ']';
+        return;
+      }
+      if (charset_.isUtf8()) {
+        if (byte >= 0xC0 && byte < 0xF8) {
+          utf8Continuation_ = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
+        } else if (byte >= 0x80 && byte < 0xC0 && utf8Continuation_ > 0) {
+          --utf8Continuation_;
+        } else {
+          utf8Continuation_ = 0;
+        }
+      }
+      forward_ += static_cast<char>(byte);
+      return;
+
+    case Frame::Escape:
+      if (byte == '[' || byte == 'P' || byte == ']' || byte == '_') {
+        held_ += static_cast<char>(byte);
+        frame_ = byte == '[' ? Frame::Csi : byte == '_' ? Frame::ApcStart : Frame::String;
+        stringKind_ = static_cast<char>(byte);
+        return;
+      }
+      // Esc and a key: Alt+key, or Esc itself before another Esc.
+      forward_ += held_;
+      held_.clear();
+      frame_ = Frame::Ground;
+      step(byte, out);
+      return;
+
+    case Frame::ApcStart:
+      if (byte == 'G') {
+        held_ += 'G';
+        frame_ = Frame::String;
+        return;
+      }
+      // Alt+_, then whatever comes.
+      forward_ += held_;
+      held_.clear();
+      frame_ = Frame::Ground;
+      step(byte, out);
+      return;
+
+    case Frame::Csi:
+      if (byte >= 0x40 && byte < 0x7F) {
+        held_ += static_cast<char>(byte);
+        completeCsi();
+        frame_ = Frame::Ground;
+      } else if (byte >= 0x20 && byte < 0x40) {
+        held_ += static_cast<char>(byte);
+        if (held_.size() > longestSequence) {
+          held_.clear();
+          frame_ = Frame::DiscardCsi;
+        }
+      } else if (byte == esc) {
+        // Another sequence begins: the broken one was sent, not typed.
+        held_.clear();
+        frame_ = Frame::Ground;
+        step(byte, out);
+      } else {
+        release(out);
+        step(byte, out);
+      }
+      return;
+
+    case Frame::String:
+      if (byte == esc) {
+        frame_ = Frame::StringEscape;
+      } else if (byte == bel || eightBitEnd) {
+        completeString();
+        frame_ = Frame::Ground;
+      } else if (control) {
+        release(out);
+        step(byte, out);
+      } else {
+        held_ += static_cast<char>(byte);
+        if (held_.size() > longestString) {
+          held_.clear();
+          frame_ = Frame::DiscardString;
+        }
+      }
+      return;
+
+    case Frame::StringEscape:
+      if (byte == '\\') {
+        completeString();
+        frame_ = Frame::Ground;
+        return;
+      }
+      // An unterminated string, and another sequence after it.
+      held_.assign(1, static_cast<char>(esc));
+      frame_ = Frame::Escape;
+      step(byte, out);
+      return;
+
+    case Frame::DiscardCsi:
+      if (byte >= 0x20 && byte < 0x40) return;
+      frame_ = Frame::Ground;
+      if (byte >= 0x40 && byte < 0x7F) return;
+      step(byte, out);
+      return;
+
+    case Frame::DiscardString:
+      if (byte == esc) {
+        frame_ = Frame::DiscardEscape;
+      } else if (byte == bel || eightBitEnd) {
+        frame_ = Frame::Ground;
+      } else if (control) {
+        frame_ = Frame::Ground;
+        step(byte, out);
+      }
+      return;
+
+    case Frame::DiscardEscape:
+      if (byte == '\\') {
+        frame_ = Frame::Ground;
+        return;
+      }
+      held_.assign(1, static_cast<char>(esc));
+      frame_ = Frame::Escape;
+      step(byte, out);
+      return;
+  }
+}
+
+std::vector<KeyCode> KeyDecoder::feed(std::string_view bytes) {
+  std::vector<KeyCode> out;
+  if (!keys_) return out;
+  for (char byte : bytes) step(static_cast<unsigned char>(byte), out);
+  forwardPending(out);
   return out;
 }
 
@@ -211,9 +459,36 @@ std::vector<KeyDecoder::ControlSequence> KeyDecoder::takeControlSequences() {
   return out;
 }
 
+std::vector<KeyDecoder::ControlString> KeyDecoder::takeControlStrings() {
+  std::vector<ControlString> out;
+  out.swap(strings_);
+  return out;
+}
+
+// Nothing more came: what is held was typed (a lone Esc, Alt+[ or Alt+_
+// and the keys after it), or is the rest of something over-long, which is
+// dropped.
 std::vector<KeyCode> KeyDecoder::flushPending() {
   std::vector<KeyCode> out;
-  if (keys_) drain(out, true);
+  if (!keys_) return out;
+  switch (frame_) {
+    case Frame::Escape:
+    case Frame::ApcStart:
+    case Frame::Csi:
+    case Frame::String: release(out); break;
+    case Frame::StringEscape:
+    case Frame::DiscardEscape:
+      // The string is given up; the Esc after it is a key of its own.
+      held_.assign(1, '\x1b');
+      release(out);
+      break;
+    case Frame::DiscardCsi:
+    case Frame::DiscardString:
+    case Frame::Ground: break;
+  }
+  frame_ = Frame::Ground;
+  forwardPending(out);
+  drain(out, true);
   return out;
 }
 

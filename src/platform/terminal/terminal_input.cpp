@@ -1,5 +1,6 @@
 #include "terminal_input.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform::terminal {
@@ -14,15 +15,36 @@ constexpr unsigned long csi(char final, char leading = 0) {
 // is not taken for ours.
 constexpr std::string_view kittyQueryId = "i=31";
 
-// A string longer than this is no answer of ours: it is given up, so that
-// a stray Esc _ cannot swallow the keys after it for long.
-constexpr std::size_t longestString = 512;
+// A graphics limit beyond any screen means no limit that matters.
+constexpr long largestGraphicsLimit = 32768;
+
+// The value as it may be shown on a terminal: control characters in it
+// would act there, so they and the other bytes outside printable ASCII are
+// written as \xHH.
+std::string shownValue(std::string_view value) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char c : value) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte == '\\') {
+      out += "\\\\";
+    } else if (byte >= 0x20 && byte < 0x7F) {
+      out += c;
+    } else {
+      out += "\\x";
+      out += hex[byte >> 4];
+      out += hex[byte & 0xF];
+    }
+  }
+  return out;
+}
 
 }  // namespace
 
 std::string_view capabilityQuery() {
   return "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"
          "\x1b[16t"
+         "\x1b[?2;1S"
          "\x1b[c";
 }
 
@@ -39,76 +61,20 @@ std::optional<GraphicsOverride> parseGraphicsOverride(const char* value, std::st
   if (name == "kitty") return GraphicsOverride{GraphicsKind::Kitty, false};
   if (name == "braille") return GraphicsOverride{GraphicsKind::Cells, false};
   if (name == "blocks") return GraphicsOverride{GraphicsKind::Cells, true};
-  if (error) *error = "LISSAJOUS_GRAPHICS=" + std::string(name) + " is not one of sixel, kitty, braille, blocks";
+  if (error) *error = "LISSAJOUS_GRAPHICS=" + shownValue(name) + " is not one of sixel, kitty, braille, blocks";
   return std::nullopt;
 }
 
 InputReader::InputReader(const char* terminalName, const CharacterSet& charset) : decoder_(terminalName, charset) {}
 
 std::vector<runtime::KeyCode> InputReader::feed(std::string_view bytes) {
-  std::string text;
-  text.reserve(bytes.size() + 1);
-  for (char byte : bytes) {
-    switch (state_) {
-      case State::Text:
-        if (byte == '\x1b') {
-          state_ = State::Escape;
-          heldEscape_ = true;
-        } else {
-          text += byte;
-        }
-        break;
-      case State::Escape:
-        heldEscape_ = false;
-        if (byte == '_') {
-          state_ = State::String;
-          string_.clear();
-          break;
-        }
-        text += '\x1b';
-        if (byte == '\x1b') {
-          heldEscape_ = true;  // stays in Escape
-        } else {
-          text += byte;
-          state_ = State::Text;
-        }
-        break;
-      case State::String:
-        if (byte == '\x1b') {
-          state_ = State::StringEscape;
-        } else if (string_.size() < longestString) {
-          string_ += byte;
-        } else {
-          state_ = State::Text;
-        }
-        break;
-      case State::StringEscape:
-        if (byte == '\\') {
-          applicationString(string_);
-          state_ = State::Text;
-        } else {
-          // Not the string's end: an Esc inside it.
-          string_ += '\x1b';
-          string_ += byte;
-          state_ = State::String;
-        }
-        break;
-    }
-  }
-  std::vector<runtime::KeyCode> keys = decoder_.feed(text);
+  std::vector<runtime::KeyCode> keys = decoder_.feed(bytes);
   takeAnswers();
   return keys;
 }
 
 std::vector<runtime::KeyCode> InputReader::flushPending() {
-  std::vector<runtime::KeyCode> keys;
-  if (heldEscape_) {
-    heldEscape_ = false;
-    state_ = State::Text;
-    keys = decoder_.feed("\x1b");
-  }
-  std::vector<runtime::KeyCode> more = decoder_.flushPending();
-  keys.insert(keys.end(), more.begin(), more.end());
+  std::vector<runtime::KeyCode> keys = decoder_.flushPending();
   takeAnswers();
   return keys;
 }
@@ -126,8 +92,16 @@ void InputReader::takeAnswers() {
                arguments[2] > 0) {
       answers_.cellHeight = static_cast<int>(arguments[1]);
       answers_.cellWidth = static_cast<int>(arguments[2]);
+    } else if (sequence.command == csi('S', '?') && arguments.size() == 4 && arguments[0] == 2 && arguments[1] == 0 &&
+               arguments[2] > 0 && arguments[3] > 0) {
+      // The sixel geometry: item 2, status 0 (a status of 1..3 is an error
+      // and leaves the limit untold).
+      answers_.graphicsLimitWidth = static_cast<int>(std::min(arguments[2], largestGraphicsLimit));
+      answers_.graphicsLimitHeight = static_cast<int>(std::min(arguments[3], largestGraphicsLimit));
     }
   }
+  for (const KeyDecoder::ControlString& string : decoder_.takeControlStrings())
+    if (string.kind == '_') applicationString(string.text);
 }
 
 void InputReader::applicationString(const std::string& text) {

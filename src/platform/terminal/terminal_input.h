@@ -3,6 +3,7 @@
 // taken for a key and no key is lost while the answers are awaited.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,8 +31,8 @@ struct TerminalAnswers {
 };
 
 // Asks for the kitty graphics protocol (a one-pixel query image), the cell
-// size in pixels and the device attributes, which every terminal answers,
-// last.
+// size in pixels, the largest sixel image (XTSMGRAPHICS) and the device
+// attributes, which every terminal answers, last.
 std::string_view capabilityQuery();
 
 // Sixel where both are there: it draws at a cell and needs no image ids.
@@ -51,11 +52,12 @@ class InputReader {
 
   // The keys completed by these bytes; answers are kept in answers().
   std::vector<runtime::KeyCode> feed(std::string_view bytes);
-  bool hasPending() const { return heldEscape_ || decoder_.hasPending(); }
+  bool hasPending() const { return decoder_.hasPending(); }
   int waitMilliseconds() const { return decoder_.waitMilliseconds(); }
   std::vector<runtime::KeyCode> flushPending();
 
   const TerminalAnswers& answers() const { return answers_; }
+  std::size_t bytesHeld() const { return decoder_.bytesHeld(); }
 
  private:
   void takeAnswers();
@@ -63,11 +65,6 @@ class InputReader {
 
   KeyDecoder decoder_;
   TerminalAnswers answers_;
-  // Application program command strings (ESC _ ... ESC \), which libtermkey
-  // does not know: the kitty protocol's answers come in them.
-  enum class State { Text, Escape, String, StringEscape } state_ = State::Text;
-  bool heldEscape_ = false;  // an Esc that may begin such a string
-  std::string string_;
 };
 
 }  // namespace platform::terminal
