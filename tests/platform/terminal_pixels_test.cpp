@@ -45,6 +45,108 @@ TEST(ImageLayout, LargestWholeMultipleCentredAboveTheStatusRows) {
   }
 }
 
+// What a terminal claims is believed only as far as a terminal can be: the
+// image stays small enough to make, and its arithmetic in range.
+TEST(ImageLayout, ClaimedSizesKeepTheImageBounded) {
+  struct Claim {
+    TerminalSize size;
+    int cellWidth, cellHeight;
+    int multiple;
+  };
+  // clang-format off
+  const std::vector<Claim> claims = {
+      // No font has such cells: as if no size were told.
+      {{80, 25}, 1000, 1000, 0},         {{80, 25}, 20000, 20000, 0},
+      {{80, 25}, 99999999, 99999999, 0}, {{80, 25}, 1, 1, 0},
+      {{80, 25}, -8, 16, 0},             {{80, 25}, 8, 513, 0},
+      // The largest plausible cells: the image is capped.
+      {{80, 25}, 512, 512, 12},
+      // Cells beyond counting: as many as the largest terminal has.
+      {{46341, 46341}, 512, 512, 12},    {{65535, 65535}, 2, 2, 5},
+      {{30000, 30000}, 10, 20, 12},
+  };
+  // clang-format on
+  for (const Claim& c : claims) {
+    ImageLayout got = imageLayout(c.size, c.cellWidth, c.cellHeight);
+    SCOPED_TRACE(std::to_string(c.size.columns) + "x" + std::to_string(c.size.rows) + " cells of " +
+                 std::to_string(c.cellWidth) + "x" + std::to_string(c.cellHeight));
+    EXPECT_EQ(got.multiple, c.multiple);
+    EXPECT_EQ(got.fits, c.multiple > 0);
+    EXPECT_LE(got.width, largestImageSide);
+    EXPECT_LE(got.height, largestImageSide);
+    EXPECT_LE(got.column + got.columns, largestTerminal.columns);
+    EXPECT_LE(got.row + got.rows, got.statusRow);
+    EXPECT_LE(got.statusRow + statusTextRows, largestTerminal.rows);
+  }
+}
+
+// xterm drops a sixel image larger than its limit: the picture stays within
+// what the terminal told, or xterm's default where it told nothing.
+TEST(ImageLayout, StaysWithinTheTerminalsImageLimit) {
+  struct Case {
+    ImageProtocol protocol;
+    int toldWidth, toldHeight;
+    ImageLimit limit;
+    int multiple;  // 170x60 cells of 10x20 pixels
+  };
+  // clang-format off
+  const std::vector<Case> cases = {
+      {ImageProtocol::Sixel, 0, 0,         {1000, 1000}, 3},
+      {ImageProtocol::Sixel, 2000, 2000,   {2000, 2000}, 5},
+      {ImageProtocol::Sixel, 2000, 0,      {1000, 1000}, 3},
+      {ImageProtocol::Sixel, 1000, 500,    {1000, 500},  2},
+      {ImageProtocol::Sixel, 300, 300,     {300, 300},   0},
+      {ImageProtocol::Sixel, 99999, 99999, {4096, 4096}, 5},
+      {ImageProtocol::Kitty, 0, 0,         {4096, 4096}, 5},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE((c.protocol == ImageProtocol::Sixel ? "sixel, told " : "kitty, told ") + std::to_string(c.toldWidth) +
+                 "x" + std::to_string(c.toldHeight));
+    ImageLimit limit = imageLimit(c.protocol, c.toldWidth, c.toldHeight);
+    EXPECT_EQ(limit.width, c.limit.width);
+    EXPECT_EQ(limit.height, c.limit.height);
+    ImageLayout got = imageLayout({170, 60}, 10, 20, limit);
+    EXPECT_EQ(got.multiple, c.multiple);
+    EXPECT_LE(got.width, limit.width);
+    EXPECT_LE(got.height, limit.height);
+  }
+}
+
+// The window's pixels where it tells plausible ones, else the terminal's
+// answer, else (for images) the assumed size; never what an earlier size
+// told.
+TEST(CellSize, ComesFromWhatIsPlausible) {
+  constexpr CellSize assumed{8, 16};
+  EXPECT_EQ(windowCellSize(80, 25, 640, 400), (CellSize{8, 16}));
+  EXPECT_EQ(windowCellSize(80, 25, 0, 0), CellSize{});
+  EXPECT_EQ(windowCellSize(1, 1, 65535, 65535), CellSize{});
+  EXPECT_EQ(windowCellSize(80, 25, 65535, 65535), CellSize{});
+  EXPECT_EQ(windowCellSize(0, 0, 640, 400), CellSize{});
+  EXPECT_EQ(windowCellSize(65535, 65535, 640, 400), CellSize{});
+
+  struct Case {
+    CellSize window, answered;
+    bool images;
+    CellSize expected;
+  };
+  // clang-format off
+  const std::vector<Case> cases = {
+      {{10, 20}, {7, 14},           true,  {10, 20}},
+      {{},       {7, 14},           true,  {7, 14}},
+      {{},       {1000, 1000},      true,  assumed},
+      {{},       {99999999, 14},    true,  assumed},
+      {{},       {},                true,  assumed},
+      {{},       {},                false, {}},
+      {{},       {7, 14},           false, {7, 14}},
+  };
+  // clang-format on
+  for (const Case& c : cases)
+    EXPECT_EQ(chooseCellSize(c.window, c.answered, c.images, assumed), c.expected)
+        << c.window.width << "x" << c.window.height << " from the window, " << c.answered.width << "x"
+        << c.answered.height << " answered";
+}
+
 std::unique_ptr<graphics::DisplaySnapshot> pictureSnapshot() {
   auto snapshot = std::make_unique<graphics::DisplaySnapshot>();
   snapshot->biosMode = graphics::biosGraphics256;

@@ -2,6 +2,7 @@
 // bytes sent, replayed through a virtual terminal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -217,6 +218,34 @@ TEST(TerminalFrames, TooSmallTerminalShowsANoticeUntilEnlarged) {
   bigger.feed(encodeFrame(&small, enlarged));  // a new size is drawn whole
   EXPECT_TRUE(bigger.shows(enlarged));
   EXPECT_EQ(bigger.rowText(0).substr(0, 5), "Hello");
+}
+
+// A terminal that claims more cells than a screen holds is drawn in as many
+// as the largest terminal has: the grid stays small and its index in range.
+TEST(TerminalFrames, ClaimedSizesKeepTheGridBounded) {
+  auto text = textSnapshot();
+  putText(*text, 0, 0, "Hello", 0x1F);
+  auto picture = graphicsSnapshot();
+  setPixel(*picture, 0, 0, 15);
+  for (TerminalSize size : {TerminalSize{30000, 30000}, TerminalSize{46341, 46341}, TerminalSize{65535, 65535},
+                            TerminalSize{65535, 25}, TerminalSize{80, 65535}}) {
+    SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
+    TerminalSize bounded = boundedTerminalSize(size);
+    EXPECT_LE(bounded.columns, largestTerminal.columns);
+    EXPECT_LE(bounded.rows, largestTerminal.rows);
+    for (const DisplaySnapshot* snapshot : {text.get(), picture.get()}) {
+      CellScreen screen;
+      std::string bytes = screen.frame(*snapshot, size, ColorDepth::TrueColor, CharacterSet::utf8(), false);
+      const CellGrid& grid = *screen.shown();
+      EXPECT_EQ(grid.columns, bounded.columns);
+      EXPECT_EQ(grid.rows, bounded.rows);
+      ASSERT_EQ(grid.cells.size(), static_cast<std::size_t>(grid.columns) * static_cast<std::size_t>(grid.rows));
+      EXPECT_TRUE(std::any_of(grid.cells.begin(), grid.cells.end(), lit));
+      // The next frame, drawn from the first.
+      screen.frame(*snapshot, size, ColorDepth::TrueColor, CharacterSet::utf8(), false);
+      EXPECT_FALSE(bytes.empty());
+    }
+  }
 }
 
 TEST(TerminalGraphicsMode, LayoutFitsThePicture) {

@@ -47,12 +47,44 @@ std::string base64(const unsigned char* data, std::size_t size) {
 
 }  // namespace
 
-ImageLayout imageLayout(TerminalSize size, int cellWidth, int cellHeight) {
+bool plausibleCellSize(int width, int height) {
+  return width >= smallestCellSide && width <= largestCellSide && height >= smallestCellSide &&
+         height <= largestCellSide;
+}
+
+CellSize windowCellSize(int columns, int rows, int pixelWidth, int pixelHeight) {
+  if (columns <= 0 || rows <= 0 || pixelWidth <= 0 || pixelHeight <= 0) return {};
+  const CellSize cell{pixelWidth / columns, pixelHeight / rows};
+  return plausibleCellSize(cell.width, cell.height) ? cell : CellSize{};
+}
+
+CellSize chooseCellSize(CellSize window, CellSize answered, bool images, CellSize assumed) {
+  if (plausibleCellSize(window.width, window.height)) return window;
+  if (plausibleCellSize(answered.width, answered.height)) return answered;
+  return images ? assumed : CellSize{};
+}
+
+ImageLimit imageLimit(ImageProtocol protocol, int toldWidth, int toldHeight) {
+  ImageLimit limit;
+  if (toldWidth > 0 && toldHeight > 0) {
+    limit.width = std::min(toldWidth, largestImageSide);
+    limit.height = std::min(toldHeight, largestImageSide);
+  } else if (protocol == ImageProtocol::Sixel) {
+    limit.width = limit.height = untoldSixelLimit;
+  }
+  return limit;
+}
+
+ImageLayout imageLayout(TerminalSize size, int cellWidth, int cellHeight, ImageLimit limit) {
   ImageLayout layout;
-  if (cellWidth <= 0 || cellHeight <= 0 || size.columns < smallestTerminal.columns || size.rows < smallestTerminal.rows)
+  size = boundedTerminalSize(size);
+  if (!plausibleCellSize(cellWidth, cellHeight) || size.columns < smallestTerminal.columns ||
+      size.rows < smallestTerminal.rows)
     return layout;
   const int areaRows = size.rows - statusTextRows;
-  const int areaWidth = size.columns * cellWidth, areaHeight = areaRows * cellHeight;
+  // Bounded sizes: 1024 columns of 512 pixels at most, well within an int.
+  const int areaWidth = std::min({size.columns * cellWidth, limit.width, largestImageSide});
+  const int areaHeight = std::min({areaRows * cellHeight, limit.height, largestImageSide});
   int multiple = areaWidth / width;
   while (multiple > 0 && imageRowsFor(multiple) > areaHeight) --multiple;
   if (multiple == 0) return layout;

@@ -20,6 +20,41 @@ inline constexpr int imageTextRows = 21;
 inline constexpr int imageSourceRows = imageTextRows * 8;
 inline constexpr int statusTextRows = graphics::textRowCount - imageTextRows;
 
+// Cell sizes a terminal font can have. Any other size a terminal tells (a
+// pty that claims pixels it does not have, a faulty answer) is taken as
+// not told: believed, it would ask for images of gigabytes.
+inline constexpr int smallestCellSide = 2, largestCellSide = 512;
+bool plausibleCellSize(int width, int height);
+
+struct CellSize {
+  int width = 0, height = 0;  // pixels; 0 when unknown
+  friend bool operator==(const CellSize&, const CellSize&) = default;
+};
+// From the window's size in cells and in pixels (TIOCGWINSZ); unknown where
+// it tells no pixels or a cell no font has.
+CellSize windowCellSize(int columns, int rows, int pixelWidth, int pixelHeight);
+// The one to draw with: the window's where known (it follows a resize),
+// else the terminal's answer to the cell size query if plausible; where
+// neither is known, images still need one, so `assumed`.
+CellSize chooseCellSize(CellSize window, CellSize answered, bool images, CellSize assumed);
+
+// No image is larger either way: 12 multiples (3840x2420) fill a 4K
+// screen, and the buffers of one frame stay within some 100 MB.
+inline constexpr int largestImageSide = 4096;
+// xterm drops sixel images larger than its maxGraphicSize, 1000x1000 unless
+// its user set it, and does not tell it.
+inline constexpr int untoldSixelLimit = 1000;
+
+enum class ImageProtocol { Sixel, Kitty };
+
+// The largest image to send, in pixels.
+struct ImageLimit {
+  int width = largestImageSide, height = largestImageSide;
+};
+// What the terminal told (0 for not told), within largestImageSide; a sixel
+// terminal that told nothing gets untoldSixelLimit.
+ImageLimit imageLimit(ImageProtocol protocol, int toldWidth, int toldHeight);
+
 struct ImageLayout {
   bool fits = false;
   int multiple = 0;                     // 320 * multiple pixels across, 240 * multiple down for the whole picture
@@ -30,10 +65,11 @@ struct ImageLayout {
   friend bool operator==(const ImageLayout&, const ImageLayout&) = default;
 };
 
-// The largest whole multiple that fits the cells above the status rows,
-// centred there. Does not fit when the cell size is unknown or the area is
-// smaller than one multiple.
-ImageLayout imageLayout(TerminalSize size, int cellWidth, int cellHeight);
+// The largest whole multiple that fits the cells above the status rows and
+// the limit, centred there. Does not fit when the cell size is unknown (or
+// not plausible) or the area is smaller than one multiple. A terminal
+// larger than largestTerminal counts as that large.
+ImageLayout imageLayout(TerminalSize size, int cellWidth, int cellHeight, ImageLimit limit = {});
 
 // The image's palette indices, row after row: nearest neighbour, a whole
 // multiple across and the same multiple of 240 rows for 200 down (the 4:3
@@ -66,8 +102,6 @@ inline constexpr const char* kittyDeleteAll = "\x1b_Ga=d,d=A,q=2\x1b\\";
 // is then shown again), and nothing else of it is sent.
 std::string encodeKittyRows(const std::vector<std::uint8_t>& indices, int width, int top, int height,
                             const ImagePalette& palette, int id);
-
-enum class ImageProtocol { Sixel, Kitty };
 
 // The image on the terminal from one frame to the next: what was sent, so
 // that a frame sends only the band of rows whose pixels changed (a sixel

@@ -392,8 +392,15 @@ std::uint32_t terminalColor(Rgb8 color, ColorDepth depth) {
   return defaultColor;
 }
 
+TerminalSize boundedTerminalSize(TerminalSize size) {
+  return {std::clamp(size.columns, 0, largestTerminal.columns), std::clamp(size.rows, 0, largestTerminal.rows)};
+}
+
 CellGrid::CellGrid(int c, int r, ColorDepth d)
-    : columns(c), rows(r), depth(d), cells(static_cast<std::size_t>(c > 0 && r > 0 ? c * r : 0)) {}
+    : columns(std::clamp(c, 0, largestTerminal.columns)),
+      rows(std::clamp(r, 0, largestTerminal.rows)),
+      depth(d),
+      cells(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows)) {}
 
 PictureLayout pictureLayout(TerminalSize size) {
   if (size.columns < smallestTerminal.columns || size.rows < smallestTerminal.rows) return {};

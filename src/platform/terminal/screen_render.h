@@ -53,6 +53,7 @@ struct CellGrid {
   Cursor cursor;
 
   CellGrid() = default;
+  // At most largestTerminal.
   CellGrid(int columns, int rows, ColorDepth depth);
   Cell& at(int row, int column) { return cells[static_cast<std::size_t>(row * columns + column)]; }
   const Cell& at(int row, int column) const { return cells[static_cast<std::size_t>(row * columns + column)]; }
@@ -62,6 +63,10 @@ struct TerminalSize {
   int columns = 80, rows = 25;
 };
 inline constexpr TerminalSize smallestTerminal{80, 25};
+// More cells than any screen holds at a readable font; a terminal that
+// claims more is drawn in this many, so that a grid stays a few MB.
+inline constexpr TerminalSize largestTerminal{1024, 512};
+TerminalSize boundedTerminalSize(TerminalSize size);
 
 // How the 320x200 picture is laid out on the terminal: half blocks (one
 // pixel wide, two high per cell) at full resolution where they fit, else

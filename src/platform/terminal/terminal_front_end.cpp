@@ -55,7 +55,7 @@ constexpr auto endWait = 1000ms;
 // How long the terminal's answers to the queries at start are awaited.
 constexpr auto answerWait = 100ms;
 // A cell size to go by where the terminal tells none and images were asked for.
-constexpr int assumedCellWidth = 8, assumedCellHeight = 16;
+constexpr terminal::CellSize assumedCell{8, 16};
 
 // Shared with the signal handlers, so plain data only.
 volatile sig_atomic_t ttyDescriptor = -1;
@@ -104,7 +104,10 @@ void onCrash(int number) {
 void onSignal(int number) {
   int savedErrno = errno;
   unsigned char byte = static_cast<unsigned char>(number);
-  if (wakePipe[1] >= 0) (void)::write(wakePipe[1], &byte, 1);
+  if (wakePipe[1] >= 0) {
+    // A full pipe holds wake-ups already: a failed write loses nothing.
+    [[maybe_unused]] ssize_t written = ::write(wakePipe[1], &byte, 1);
+  }
   errno = savedErrno;
 }
 
@@ -157,6 +160,7 @@ class TerminalFrontEnd final : public FrontEnd {
     giveTerminalBack();
   }
   TerminalSize querySize();
+  void chooseCellSize();
   void askTerminal();
   void takeAnswers();
   bool drawDue(std::chrono::steady_clock::time_point now) const;
@@ -179,8 +183,9 @@ class TerminalFrontEnd final : public FrontEnd {
   ColorDepth depth_;
   std::optional<terminal::GraphicsOverride> override_;
   GraphicsKind graphics_ = GraphicsKind::Cells;
-  int cellWidth_ = 0, cellHeight_ = 0;
-  bool answersTaken_ = false;  // all the terminal will answer is in
+  terminal::CellSize cell_;        // the one drawn with
+  terminal::CellSize windowCell_;  // from the window's size in pixels
+  bool answersTaken_ = false;      // all the terminal will answer is in
   // Where images are shown: the image sent, and whether a newer one waits
   // for its turn.
   std::optional<terminal::ImageSender> images_;
@@ -278,16 +283,10 @@ void TerminalFrontEnd::takeAnswers() {
   const terminal::TerminalAnswers& answers = reader_.answers();
   answersTaken_ = answers.deviceAttributes || override_.has_value();
   const GraphicsKind kind = override_ ? override_->kind : terminal::chooseGraphics(answers);
-  if (cellWidth_ == 0 && answers.cellWidth > 0) {
-    cellWidth_ = answers.cellWidth;
-    cellHeight_ = answers.cellHeight;
-  }
-  if (kind == graphics_) return;
+  const bool changed = kind != graphics_;
   graphics_ = kind;
-  if (cellWidth_ == 0) {
-    cellWidth_ = assumedCellWidth;
-    cellHeight_ = assumedCellHeight;
-  }
+  chooseCellSize();
+  if (!changed) return;
   const bool kitty = graphics_ == GraphicsKind::Kitty;
   images_.emplace(kitty ? terminal::ImageProtocol::Kitty : terminal::ImageProtocol::Sixel);
   imageProtocol = kitty ? 2 : 1;
@@ -296,13 +295,19 @@ void TerminalFrontEnd::takeAnswers() {
 
 TerminalSize TerminalFrontEnd::querySize() {
   winsize size{};
-  if (ioctl(fd_, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return TerminalSize{};
-  // The cell size from the pixel size, where the terminal tells it.
-  if (size.ws_xpixel > 0 && size.ws_ypixel > 0) {
-    cellWidth_ = size.ws_xpixel / size.ws_col;
-    cellHeight_ = size.ws_ypixel / size.ws_row;
-  }
-  return TerminalSize{size.ws_col, size.ws_row};
+  const bool known = ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0;
+  // A size without pixels forgets the cell size of the one before.
+  windowCell_ =
+      known ? terminal::windowCellSize(size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel) : terminal::CellSize{};
+  chooseCellSize();
+  if (!known) return TerminalSize{};
+  return terminal::boundedTerminalSize(TerminalSize{size.ws_col, size.ws_row});
+}
+
+void TerminalFrontEnd::chooseCellSize() {
+  const terminal::TerminalAnswers& answers = reader_.answers();
+  cell_ = terminal::chooseCellSize(windowCell_, {answers.cellWidth, answers.cellHeight},
+                                   graphics_ != GraphicsKind::Cells, assumedCell);
 }
 
 bool TerminalFrontEnd::drawDue(std::chrono::steady_clock::time_point now) const {
@@ -314,8 +319,14 @@ bool TerminalFrontEnd::drawDue(std::chrono::steady_clock::time_point now) const 
 void TerminalFrontEnd::draw(std::chrono::steady_clock::time_point now) {
   graphics::display().snapshot(*snapshot_);
   terminal::ImageLayout layout;
-  if (graphics_ != GraphicsKind::Cells && snapshot_->biosMode == graphics::biosGraphics256)
-    layout = terminal::imageLayout(size_, cellWidth_, cellHeight_);
+  if (graphics_ != GraphicsKind::Cells && snapshot_->biosMode == graphics::biosGraphics256) {
+    const terminal::TerminalAnswers& answers = reader_.answers();
+    const auto protocol =
+        graphics_ == GraphicsKind::Kitty ? terminal::ImageProtocol::Kitty : terminal::ImageProtocol::Sixel;
+    layout =
+        terminal::imageLayout(size_, cell_.width, cell_.height,
+                              terminal::imageLimit(protocol, answers.graphicsLimitWidth, answers.graphicsLimitHeight));
+  }
   // An image leaves the screen with everything else on it.
   if (images_ && images_->onScreen() && (!layout.fits || layout != images_->layout())) screen_.reset();
   const bool whole = !screen_.shown();
@@ -332,7 +343,7 @@ void TerminalFrontEnd::draw(std::chrono::steady_clock::time_point now) {
       if (images_->onScreen() && now - lastImage_ < imageInterval) {
         imagePending_ = true;
       } else {
-        bytes += images_->update(*snapshot_, layout, cellHeight_);
+        bytes += images_->update(*snapshot_, layout, cell_.height);
         lastImage_ = now;
       }
     }
