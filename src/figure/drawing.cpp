@@ -247,6 +247,7 @@ void drawFigures() {
   st.lastWrapSeconds = runtime::secondsSinceMidnight();
   st.delayDeadline = runtime::os::steadyNanoseconds();
   st.noneShown = false;  // the mode change cleared the row
+  st.cycleUnmeasured = false;
 
   if (phaseStepsAreExact(st.settings)) drawForEver<true>(st);
   drawForEver<false>(st);

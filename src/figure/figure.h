@@ -51,6 +51,9 @@ struct FigureState {
   // wait carries on from there, so that the turns add up without drift.
   std::int64_t delayDeadline = 0;
   bool noneShown = false;  // row 22 shows " (none)" from column 16
+  // A key cut this cycle's waits short or changed the speed: its time says
+  // nothing about the factor, and the next wrap keeps the factor.
+  bool cycleUnmeasured = false;
   // Palette: the attributes that receive triples 0..18, loaded by setUpPalette.
   std::array<std::int16_t, 19> colorOrder{};
   // Answers given before the run.
@@ -104,6 +107,11 @@ inline constexpr std::int64_t shortestSleepNanoseconds = 1'000'000;
 // machine) makes it up in the following waits; anything beyond is
 // forgotten, so that a stall is never followed by a race.
 inline constexpr std::int64_t largestLagNanoseconds = 10'000'000;
+
+// U, F, M, S and E after upper-casing: the keys that a wait gives way to.
+inline bool isHotKey(const std::string& key) {
+  return key.size() == 1 && std::string_view("UFMSE").find(key[0]) != std::string_view::npos;
+}
 
 void recalibrateDelay();
 // Both run after every segment: what they do when there is nothing to do

@@ -12,6 +12,36 @@ namespace {
 using console::PrintSeparator;
 using runtime::Working;
 constexpr std::string_view noneText = " (none)      ";
+
+void keepFactorInBounds(FigureState& st) {
+  if (st.delayFactor < 1.0f) st.delayFactor = 1.0f;
+  // A cycle has at least one segment, so no segment needs to wait longer
+  // than the wanted cycle. Only a clock that jumped can ask for more, and
+  // this keeps the factor within the count and the wait within reason.
+  constexpr Working turnsPerSecond = 1'000'000'000 / delayTurnNanoseconds;
+  const runtime::Single longest = runtime::toSingle(Working{st.targetCycleSeconds} * turnsPerSecond);
+  if (st.delayFactor > longest) st.delayFactor = longest;
+}
+
+// A speed key ends the wait under way (see waitDelayTurns): the drawing goes
+// on at once, and the cycle's time no longer measures the factor. From one
+// wanted time to another the factor is scaled at once, so that the new
+// speed shows within a segment rather than after the cycle's wrap.
+void changeSpeed(FigureState& st, runtime::Single target) {
+  const std::int64_t now = runtime::os::steadyNanoseconds();
+  if (st.delayDeadline - now >= shortestSleepNanoseconds) {
+    st.delayDeadline = now;
+    st.cycleUnmeasured = true;
+  }
+  const runtime::Single previous = st.targetCycleSeconds;
+  st.targetCycleSeconds = target;
+  st.delaying = target > 0.0f;
+  if (previous > 0.0f && target > 0.0f && target != previous) {
+    st.delayFactor = runtime::toSingle(runtime::divide(Working{st.delayFactor} * Working{target}, Working{previous}));
+    keepFactorInBounds(st);
+    st.cycleUnmeasured = true;
+  }
+}
 }  // namespace
 
 void recalibrateDelay() {
@@ -23,19 +53,14 @@ void recalibrateDelay() {
   // A reading of its own: the next cycle is measured from here.
   st.lastWrapSeconds = runtime::secondsSinceMidnight();
   if (st.targetCycleSeconds > 0.0f) {
-    // A cycle too short for the clock, or one across midnight, says nothing.
-    if (st.cycleSeconds > 0.0f) {
+    // A cycle too short for the clock, or one across midnight, says nothing;
+    // nor does one whose waits a key cut short.
+    if (st.cycleSeconds > 0.0f && !st.cycleUnmeasured) {
       runtime::markCallSite();
       st.delayFactor = runtime::toSingle(
           runtime::divide(Working{st.delayFactor} * Working{st.targetCycleSeconds}, Working{st.cycleSeconds}));
     }
-    if (st.delayFactor < 1.0f) st.delayFactor = 1.0f;
-    // A cycle has at least one segment, so no segment needs to wait longer
-    // than the wanted cycle. Only a clock that jumped can ask for more, and
-    // this keeps the factor within the count and the wait within reason.
-    constexpr Working turnsPerSecond = 1'000'000'000 / delayTurnNanoseconds;
-    const runtime::Single longest = runtime::toSingle(Working{st.targetCycleSeconds} * turnsPerSecond);
-    if (st.delayFactor > longest) st.delayFactor = longest;
+    keepFactorInBounds(st);
     runtime::markCallSite();
     console::printSingle(runtime::toSingle(runtime::floorValue(Working{st.delayFactor})), PrintSeparator::Semicolon);
     // Blanks out what a longer earlier text left on the row.
@@ -49,6 +74,7 @@ void recalibrateDelay() {
     console::printString(noneText, PrintSeparator::Semicolon);
     st.noneShown = true;
   }
+  st.cycleUnmeasured = false;
 }
 
 void waitDelayTurns() {
@@ -65,20 +91,29 @@ void waitDelayTurns() {
   std::int64_t start = st.delayDeadline;
   if (start < now - largestLagNanoseconds) start = now - largestLagNanoseconds;
   st.delayDeadline = start + turns * delayTurnNanoseconds;
-  if (st.delayDeadline - now >= shortestSleepNanoseconds) runtime::os::sleepUntil(st.delayDeadline);
+  // A hot key in hand is acted on right after the wait, which it ends.
+  if (isHotKey(st.hotKey)) return;
+  if (st.delayDeadline - now < shortestSleepNanoseconds) return;
+  runtime::os::sleepUntil(st.delayDeadline);
+  // A key that came during the sleep ended it: the next segment polls it at
+  // once, and the rest of the wait is forgotten.
+  const std::int64_t woken = runtime::os::steadyNanoseconds();
+  if (st.delayDeadline - woken >= shortestSleepNanoseconds) {
+    st.delayDeadline = woken;
+    st.cycleUnmeasured = true;
+  }
 }
 
 void applyHotKeyCharacter(char key) {
   FigureState& st = figureState();
   switch (key) {
-    case 'U': st.targetCycleSeconds = 0.0f; break;
-    case 'F': st.targetCycleSeconds = 0.1f; break;
-    case 'M': st.targetCycleSeconds = 0.5f; break;
-    case 'S': st.targetCycleSeconds = 4.0f; break;
+    case 'U': changeSpeed(st, 0.0f); return;
+    case 'F': changeSpeed(st, 0.1f); return;
+    case 'M': changeSpeed(st, 0.5f); return;
+    case 'S': changeSpeed(st, 4.0f); return;
     case 'E': runtime::endProgram();
     default: return;  // any other key, an extended one included, does nothing
   }
-  st.delaying = st.targetCycleSeconds > 0.0f;
 }
 
 }  // namespace figure

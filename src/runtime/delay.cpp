@@ -1,6 +1,5 @@
 #include "delay.h"
 
-#include <cerrno>
 #include <ctime>
 
 #include "os_services.h"
@@ -24,10 +23,7 @@ void sleepTo(std::int64_t until) {
     yield(until);
     return;
   }
-  timespec at{static_cast<std::time_t>(until / 1'000'000'000), static_cast<long>(until % 1'000'000'000)};
-  // An absolute deadline: a signal that cuts the sleep short loses nothing.
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
-  }
+  keyboard().sleepUntilKeyOr(until);
 }
 
 }  // namespace
@@ -43,7 +39,7 @@ std::int64_t steadyNanoseconds() {
 void sleepUntil(std::int64_t deadline) {
   std::int64_t now = steadyNanoseconds();
   if (deadline - now > frameNanoseconds) beforeWait();
-  while (now < deadline && !programEndRequested()) {
+  while (now < deadline && !programEndRequested() && !keyboard().keyWaiting()) {
     sleepTo(deadline - now > sleepPieceNanoseconds ? now + sleepPieceNanoseconds : deadline);
     now = steadyNanoseconds();
   }

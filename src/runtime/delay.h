@@ -10,12 +10,12 @@ namespace runtime::os {
 // Nanoseconds on the monotonic clock (or the test clock below).
 std::int64_t steadyNanoseconds();
 
-// Sleeps until steadyNanoseconds() reaches `deadline`. The sleep is cut
-// into pieces of at most sleepPieceNanoseconds, between which an end
-// request (window closed, SIGTERM) is looked at: it returns as soon as one
-// is there, and the next key test ends the run. A sleep longer than a frame
-// first hands the front end the picture as it stands. Keys are not looked
-// at: they wait in the keyboard.
+// Sleeps until steadyNanoseconds() reaches `deadline`, or until a key is
+// waiting in the keyboard or an end request (window closed, SIGTERM) comes:
+// a key typed during the drawing's wait is acted on at once, and the next
+// key test ends the run. The sleep is cut into pieces of at most
+// sleepPieceNanoseconds, between which both are looked at. A sleep longer
+// than a frame first hands the front end the picture as it stands.
 void sleepUntil(std::int64_t deadline);
 inline constexpr std::int64_t sleepPieceNanoseconds = 50'000'000;
 

@@ -1,5 +1,7 @@
 #include "keyboard.h"
 
+#include <chrono>
+
 #include "os_services.h"
 #include "program_end.h"
 #include "test_hooks.h"
@@ -46,6 +48,15 @@ bool KeyboardService::awaitKey() {
 }
 
 void KeyboardService::waitForKey() { awaitKey(); }
+
+void KeyboardService::sleepUntilKeyOr(std::int64_t deadline) {
+  // The steady clock is CLOCK_MONOTONIC, as steadyNanoseconds reads it.
+  const std::chrono::steady_clock::time_point until{std::chrono::nanoseconds(deadline)};
+  std::unique_lock lock(mutex_);
+  arrived_.wait_until(lock, until, [this] {
+    return count_.load(std::memory_order_relaxed) > 0 || os::detail::endRequested.load(std::memory_order_acquire);
+  });
+}
 
 KeyCode KeyboardService::readKey() {
   for (;;) {

@@ -92,7 +92,12 @@ class KeyboardService {
   // while the run is already ending, makes it return with no key waiting).
   void waitForKey();
   KeyCode readKey();  // waits as above, then takes the key
-  void flush();       // the held keys too
+  // Sleeps until a key is waiting, an end request comes or the monotonic
+  // clock (CLOCK_MONOTONIC, in nanoseconds) reaches `deadline`, whichever is
+  // first: the drawing's wait ends when a key comes.
+  void sleepUntilKeyOr(std::int64_t deadline);
+  bool keyWaiting() const { return count_.load(std::memory_order_acquire) > 0; }
+  void flush();  // the held keys too
 
   // Whether the program is reading keys; returns the previous state.
   bool setReading(bool reading);

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -314,28 +316,81 @@ TEST_F(SleepTest, LongWaitSleepsInPiecesAndEndsSoonAfterAnEndRequest) {
   for (const Sleep& sleep : sleeps) EXPECT_LE(sleep.until - sleep.from, runtime::os::sleepPieceNanoseconds);
 }
 
-TEST_F(SleepTest, KeyTypedDuringAWaitActsAfterTheNextSegmentsWait) {
-  std::vector<std::int64_t> deadlinesAfterKey;
-  bool pushed = false;
+// At S one vertical cycle takes 4 s; at ratio 360 that is the wait of every
+// segment. A key typed half a second into such a wait ends it, and the next
+// segment polls it: a hot key is acted on at once, with no wait before it;
+// any other key waits its segment's time as usual. The factor after the cut
+// cycle is the one the new speed needs, so the segments after it take just
+// their share of the new cycle time.
+struct LongWaitCase {
+  const char* name;
+  const char* ratio;
+  std::uint8_t key;
+  float target;  // after the key; negative: the run ends
+  long waits;    // segment waits after the key, at the new speed
+};
+void PrintTo(const LongWaitCase& c, std::ostream* os) { *os << c.name; }
+
+class LongWait : public SleepTest, public ::testing::WithParamInterface<LongWaitCase> {};
+
+TEST_P(LongWait, KeyEndsTheWaitAndTheNextCycleTakesTheNewTime) {
+  const LongWaitCase& c = GetParam();
+  const double segmentsPerCycle = 360.0 / std::strtod(c.ratio, nullptr);
+  const bool hot = std::string_view("UFMSEufmse").find(static_cast<char>(c.key)) != std::string_view::npos;
+  bool armed = false;
+  std::int64_t pushedAt = -1, waitStart = 0;
+  std::size_t piecesOfWait = 0;
+  runtime::Single factorBefore = 0;
   duringSleep = [&] {
-    if (pushed) {
-      if (deadlinesAfterKey.empty() || deadlinesAfterKey.back() != st().delayDeadline)
-        deadlinesAfterKey.push_back(st().delayDeadline);
-    } else if (st().delayFactor > 1'000'000.0f) {
-      pushed = true;
-      runtime::keyboard().pushKey({'u', 0});
+    if (!armed || pushedAt >= 0) return;
+    if (piecesOfWait++ == 0) waitStart = sleeps.back().from;
+    // Ten pieces (half a second) into the wait.
+    if (piecesOfWait == 10) {
+      pushedAt = now;
+      runtime::keyboard().pushKey({c.key, 0});
     }
   };
-  script({"360", enter, "360", enter, "S", "1", enter, key('x'), key('s'), Idle{3000}});
-  ASSERT_TRUE(runProgram().scriptEnded);
+  // The script ends at the poll of the segment after the last wait; the
+  // key's own poll finds the key, not an empty keyboard.
+  script({c.ratio, enter, "360", enter, "S", "1", enter, key('x'), key('s'), Idle{3000}, Action{[&] {
+            armed = true;
+            factorBefore = st().delayFactor;
+          }},
+          Idle{c.waits + (hot ? 1 : 0)}});
+  RunResult result = runProgram();
 
-  ASSERT_TRUE(pushed);
-  EXPECT_EQ(st().targetCycleSeconds, 0.0f);
-  // The wait under way ran to its end, the segment that polled the key
-  // waited its own four seconds, and nothing after it.
-  ASSERT_EQ(deadlinesAfterKey.size(), 2u);
-  EXPECT_NEAR(static_cast<double>(deadlinesAfterKey[1] - deadlinesAfterKey[0]), 4.0 * second, 0.1 * second);
+  ASSERT_GE(pushedAt, 0);
+  // Settled at the wanted 4 s a cycle.
+  const double settled = 4'000'000 / segmentsPerCycle;
+  EXPECT_NEAR(factorBefore, settled, settled * 1e-3);
+  EXPECT_EQ(pushedAt - waitStart, 10 * runtime::os::sleepPieceNanoseconds);
+  if (c.target < 0) {
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(now, pushedAt);
+    return;
+  }
+  ASSERT_TRUE(result.scriptEnded);
+  EXPECT_EQ(st().targetCycleSeconds, c.target);
+  // Nothing of the cut wait, then the waits at the new speed: none at the
+  // old factor, nor at one that the cut cycle set.
+  const double expected = static_cast<double>(c.waits) * c.target / segmentsPerCycle;
+  EXPECT_NEAR(static_cast<double>(now - pushedAt) / second, expected, 0.002);
+  const double factor = c.target > 0 ? c.target * 1'000'000 / segmentsPerCycle : factorBefore;
+  EXPECT_NEAR(st().delayFactor, factor, factor * 1e-3);
 }
+
+INSTANTIATE_TEST_SUITE_P(SleepTest, LongWait,
+                         ::testing::Values(LongWaitCase{"EndAtRatio360", "360", 'e', -1, 0},
+                                           LongWaitCase{"UltrafastAtRatio360", "360", 'u', 0.0f, 3},
+                                           LongWaitCase{"FastAtRatio360", "360", 'f', 0.1f, 3},
+                                           LongWaitCase{"MediumAtRatio360", "360", 'M', 0.5f, 3},
+                                           LongWaitCase{"SlowAgainAtRatio360", "360", 'S', 4.0f, 2},
+                                           LongWaitCase{"FastAtRatio90", "90", 'f', 0.1f, 12},
+                                           LongWaitCase{"MediumAtRatio90", "90", 'm', 0.5f, 12},
+                                           // Not a hot key: the speed stays, and so does the factor.
+                                           LongWaitCase{"OtherKeyAtRatio360", "360", 'x', 4.0f, 2},
+                                           LongWaitCase{"OtherKeyAtRatio90", "90", 'x', 4.0f, 6}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace figure_testing

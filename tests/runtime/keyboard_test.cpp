@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/line_input.h"
+#include "runtime/delay.h"
 #include "runtime/keyboard.h"
 #include "runtime/os_services.h"
 #include "runtime/program_end.h"
@@ -163,6 +164,25 @@ TEST_F(KeysFromAFrontEnd, AnEndRequestWakesEveryWait) {
     runtime::resetRunForTest();
     expectAnEndRequestEnds(wait);
   }
+}
+
+// The drawing's wait gives way to a key from the front end's thread: a wait
+// of a minute ends with the key, and one with a key waiting does not start.
+TEST_F(KeysFromAFrontEnd, AKeyEndsATimedSleep) {
+  constexpr std::int64_t minute = 60'000'000'000;
+  const std::int64_t start = runtime::os::steadyNanoseconds();
+  std::thread frontEnd([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    runtime::keyboard().pushKey(numbered('s'));
+  });
+  runtime::os::sleepUntil(start + minute);
+  frontEnd.join();
+  EXPECT_TRUE(runtime::keyboard().keyWaiting());
+  EXPECT_LT(runtime::os::steadyNanoseconds() - start, minute / 2);
+
+  const std::int64_t again = runtime::os::steadyNanoseconds();
+  runtime::os::sleepUntil(again + minute);
+  EXPECT_LT(runtime::os::steadyNanoseconds() - again, minute / 2);
 }
 
 // A redirected standard input that gives nothing yet: a pipe on fd 0.
