@@ -1,7 +1,5 @@
 #include "pc_charset.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <utility>
 
@@ -18,18 +16,28 @@ constexpr char32_t pictureCharacters[32] = {
 };
 constexpr char32_t house = U'\u2302';  // code 127
 
-// The upper half comes from the C library's converter, so that the letters
-// and box-drawing characters are the code page's own.
-char32_t upperHalfFromIconv(iconv_t converter, std::uint8_t code) {
-  char in[1] = {static_cast<char>(code)};
-  unsigned char out[4] = {};
-  char* inPointer = in;
-  char* outPointer = reinterpret_cast<char*>(out);
-  std::size_t inLeft = 1, outLeft = sizeof out;
-  if (iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft) == static_cast<std::size_t>(-1) || outLeft != 0)
-    return U'\uFFFD';
-  return static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | static_cast<std::uint32_t>(out[3]) << 24);
-}
+// The upper half: the code page's letters, symbols and box-drawing
+// characters (the tests hold it against the C library's converter).
+// clang-format off
+constexpr char32_t upperHalf[128] = {
+    U'\u00C7', U'\u00FC', U'\u00E9', U'\u00E2', U'\u00E4', U'\u00E0', U'\u00E5', U'\u00E7',
+    U'\u00EA', U'\u00EB', U'\u00E8', U'\u00EF', U'\u00EE', U'\u00EC', U'\u00C4', U'\u00C5',
+    U'\u00C9', U'\u00E6', U'\u00C6', U'\u00F4', U'\u00F6', U'\u00F2', U'\u00FB', U'\u00F9',
+    U'\u00FF', U'\u00D6', U'\u00DC', U'\u00A2', U'\u00A3', U'\u00A5', U'\u20A7', U'\u0192',
+    U'\u00E1', U'\u00ED', U'\u00F3', U'\u00FA', U'\u00F1', U'\u00D1', U'\u00AA', U'\u00BA',
+    U'\u00BF', U'\u2310', U'\u00AC', U'\u00BD', U'\u00BC', U'\u00A1', U'\u00AB', U'\u00BB',
+    U'\u2591', U'\u2592', U'\u2593', U'\u2502', U'\u2524', U'\u2561', U'\u2562', U'\u2556',
+    U'\u2555', U'\u2563', U'\u2551', U'\u2557', U'\u255D', U'\u255C', U'\u255B', U'\u2510',
+    U'\u2514', U'\u2534', U'\u252C', U'\u251C', U'\u2500', U'\u253C', U'\u255E', U'\u255F',
+    U'\u255A', U'\u2554', U'\u2569', U'\u2566', U'\u2560', U'\u2550', U'\u256C', U'\u2567',
+    U'\u2568', U'\u2564', U'\u2565', U'\u2559', U'\u2558', U'\u2552', U'\u2553', U'\u256B',
+    U'\u256A', U'\u2518', U'\u250C', U'\u2588', U'\u2584', U'\u258C', U'\u2590', U'\u2580',
+    U'\u03B1', U'\u00DF', U'\u0393', U'\u03C0', U'\u03A3', U'\u03C3', U'\u00B5', U'\u03C4',
+    U'\u03A6', U'\u0398', U'\u03A9', U'\u03B4', U'\u221E', U'\u03C6', U'\u03B5', U'\u2229',
+    U'\u2261', U'\u00B1', U'\u2265', U'\u2264', U'\u2320', U'\u2321', U'\u00F7', U'\u2248',
+    U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0',
+};
+// clang-format on
 
 struct Tables {
   char32_t toUnicode[256];
@@ -39,12 +47,7 @@ struct Tables {
     for (int code = 0; code < 32; ++code) toUnicode[code] = pictureCharacters[code];
     for (int code = 32; code < 127; ++code) toUnicode[code] = static_cast<char32_t>(code);
     toUnicode[127] = house;
-    iconv_t converter = iconv_open("UTF-32LE", "CP437");
-    for (int code = 128; code < 256; ++code)
-      toUnicode[code] = converter == reinterpret_cast<iconv_t>(-1)
-                            ? U'\uFFFD'
-                            : upperHalfFromIconv(converter, static_cast<std::uint8_t>(code));
-    if (converter != reinterpret_cast<iconv_t>(-1)) iconv_close(converter);
+    for (int code = 128; code < 256; ++code) toUnicode[code] = upperHalf[code - 128];
 
     // Code 0 shows as a blank too; a space must still come back as 32.
     for (int code = 1; code < 256; ++code) toPc[code - 1] = {toUnicode[code], static_cast<std::uint8_t>(code)};

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "graphics/font.h"
@@ -78,6 +80,26 @@ TEST(PcCharset, CharactersOutsideTheSet) {
   EXPECT_EQ(graphics::unicodeToPc(U' '), 32);  // not the blank of code 0
   for (char32_t codePoint : {U'\u20AC', U'\n', U'\u0000', U'\u00C0', U'\uFFFD'})
     EXPECT_EQ(graphics::unicodeToPc(codePoint), -1) << static_cast<unsigned>(codePoint);
+}
+
+// The upper half is a table of our own; the C library's converter knows the
+// code page too, and must agree with it on every code.
+TEST(PcCharset, UpperHalfAgreesWithTheCLibrarysCodePage) {
+  iconv_t converter = iconv_open("UTF-32LE", "CP437");
+  if (converter == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "this C library has no CP437";
+  for (int code = 128; code < 256; ++code) {
+    char in[1] = {static_cast<char>(code)};
+    unsigned char out[4] = {};
+    char* inPointer = in;
+    char* outPointer = reinterpret_cast<char*>(out);
+    std::size_t inLeft = 1, outLeft = sizeof out;
+    ASSERT_NE(iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft), static_cast<std::size_t>(-1)) << code;
+    ASSERT_EQ(outLeft, 0u) << code;
+    const auto expected =
+        static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | static_cast<std::uint32_t>(out[3]) << 24);
+    EXPECT_EQ(graphics::pcToUnicode(static_cast<std::uint8_t>(code)), expected) << code;
+  }
+  iconv_close(converter);
 }
 
 }  // namespace

@@ -22,15 +22,28 @@ TEST(WebKeys, KnowsThePositionsThatCodesName) {
     const char* code;
     Position position;
   } cases[] = {
-      {"KeyA", Position::A},          {"KeyZ", Position::Z},          {"Digit1", Position::Digit1},
-      {"Digit0", Position::Digit0},   {"Numpad0", Position::Keypad0}, {"Numpad9", Position::Keypad9},
-      {"F1", Position::F1},           {"F12", Position::F12},         {"ArrowLeft", Position::Left},
-      {"Quote", Position::Apostrophe}, {"IntlBackslash", Position::NonUsBackslash},
-      {"AltRight", Position::RightAlt}, {"OSLeft", Position::LeftGui},
+      {"KeyA", Position::A},
+      {"KeyZ", Position::Z},
+      {"Digit1", Position::Digit1},
+      {"Digit0", Position::Digit0},
+      {"Numpad0", Position::Keypad0},
+      {"Numpad9", Position::Keypad9},
+      {"F1", Position::F1},
+      {"F12", Position::F12},
+      {"ArrowLeft", Position::Left},
+      {"Quote", Position::Apostrophe},
+      {"IntlBackslash", Position::NonUsBackslash},
+      {"AltRight", Position::RightAlt},
+      {"OSLeft", Position::LeftGui},
       // Not the PC's, or not codes at all.
-      {"F13", Position::Unknown},     {"F0", Position::Unknown},      {"Key", Position::Unknown},
-      {"Keya", Position::Unknown},    {"KeyAB", Position::Unknown},   {"Digit10", Position::Unknown},
-      {"Lang1", Position::Unknown},   {"", Position::Unknown},
+      {"F13", Position::Unknown},
+      {"F0", Position::Unknown},
+      {"Key", Position::Unknown},
+      {"Keya", Position::Unknown},
+      {"KeyAB", Position::Unknown},
+      {"Digit10", Position::Unknown},
+      {"Lang1", Position::Unknown},
+      {"", Position::Unknown},
   };
   for (const auto& c : cases) EXPECT_EQ(positionOfCode(c.code), c.position) << c.code;
 }
@@ -86,7 +99,8 @@ TEST(WebKeys, HeldKeyRepeatsAtTheOldRateNotTheBrowsers) {
   BrowserKeyTranslator translator;
   std::vector<KeyCode> keys;
   translator.keyDown(BrowserKey{"KeyB", "b", 0}, 1000, keys);
-  for (std::uint32_t t = 1030; t < 1500; t += 30) translator.keyDown(BrowserKey{"KeyB", "b", BrowserKey::Repeat}, t, keys);
+  for (std::uint32_t t = 1030; t < 1500; t += 30)
+    translator.keyDown(BrowserKey{"KeyB", "b", BrowserKey::Repeat}, t, keys);
   translator.repeat(1499, keys);
   EXPECT_EQ(keys.size(), 1u);
   EXPECT_EQ(translator.millisecondsToRepeat(1499), 1);
@@ -112,6 +126,59 @@ TEST(WebKeys, HeldKeyRepeatsAtTheOldRateNotTheBrowsers) {
   translator.reset();
   translator.repeat(9000, keys);
   EXPECT_EQ(keys.size(), 6u);
+}
+
+// Soft keyboards send keydowns without a code, or with the key
+// "Unidentified" and the text in the field's input event.
+TEST(WebKeys, KeyWithoutCodeIsTakenFromItsKey) {
+  const struct {
+    const char* key;
+    unsigned flags;
+    Result result;
+    std::vector<KeyCode> keys;
+  } cases[] = {
+      {"a", 0, Result::Used, {KeyCode{'a', 30}}},
+      {"S", BrowserKey::Shift, Result::Used, {KeyCode{'S', 31}}},
+      {"7", 0, Result::Used, {KeyCode{'7', 8}}},
+      {".", 0, Result::Used, {KeyCode{'.', 0}}},
+      {"\u00e9", 0, Result::Used, {KeyCode{130, 0}}},  // é, the PC's 130
+      {"\u20ac", 0, Result::Used, {}},                 // not in the PC set: nothing typed, still no browser
+      {"Enter", 0, Result::Used, {KeyCode{13, 28}}},
+      {"Backspace", 0, Result::Used, {KeyCode{8, 14}}},
+      {"ArrowLeft", 0, Result::Used, {KeyCode{0, 75}}},
+      {"c", BrowserKey::Control, Result::Used, {KeyCode{3, 46}}},
+      {"Unidentified", 0, Result::Ignored, {}},
+      {"Process", 0, Result::Ignored, {}},
+      {"Shift", BrowserKey::Shift, Result::Ignored, {}},
+  };
+  for (const auto& c : cases) {
+    for (const char* code : {"", "Unidentified"}) {
+      Outcome outcome = pressOnce(code, c.key, c.flags);
+      EXPECT_EQ(outcome.result, c.result) << c.key << " code '" << code << "'";
+      EXPECT_EQ(outcome.keys, c.keys) << c.key << " code '" << code << "'";
+    }
+  }
+}
+
+TEST(WebKeys, KeyUpWithoutCodeEndsTheRepeat) {
+  BrowserKeyTranslator translator;
+  std::vector<KeyCode> keys;
+  translator.keyDown(BrowserKey{"", "Backspace", 0}, 0, keys);
+  translator.keyUp(BrowserKey{"", "Backspace", 0}, keys);
+  translator.repeat(2000, keys);
+  EXPECT_EQ(keys.size(), 1u);
+}
+
+TEST(WebKeys, FieldTextBecomesTypedCharacters) {
+  BrowserKeyTranslator translator;
+  std::vector<KeyCode> keys;
+  translator.text("1.5\r\n9\t\u00e9\u20ac\n", keys);
+  const std::vector<KeyCode> expected{{'1', 0}, {'.', 0}, {'5', 0}, {13, 28}, {'9', 0}, {9, 15}, {130, 0}, {13, 28}};
+  EXPECT_EQ(keys, expected);
+  // Control characters other than those are no keys of their own.
+  keys.clear();
+  translator.text(std::string("\x03\x1b", 2), keys);
+  EXPECT_TRUE(keys.empty());
 }
 
 }  // namespace

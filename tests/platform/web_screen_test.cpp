@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "graphics/display_adapter.h"
 #include "platform/web/web_screen.h"
@@ -132,6 +133,27 @@ TEST_F(WebScreenTest, OnlyABlinkThatShowsAsksForFrames) {
   display().setMode(graphics::biosGraphics256);
   ASSERT_TRUE(screen.update(ms));
   EXPECT_FALSE(screen.blinks());
+}
+
+// The text copy beside the canvas: what a screen reader reads.
+TEST_F(WebScreenTest, RowsTextHoldsTheCellsAsUtf8Lines) {
+  const char* title = "LISSAJOUS FIGURES";
+  for (int i = 0; title[i]; ++i) display().putCell(2, 14 + i, static_cast<std::uint8_t>(title[i]), 0x1F);
+  display().putCell(4, 0, 130, 0x1F);  // é
+  display().putCell(4, 1, 219, 0x1F);  // full block
+  ASSERT_TRUE(screen.update(0));
+  EXPECT_TRUE(screen.textChanged());
+  std::string expected = "\n\n              LISSAJOUS FIGURES\n\n\u00e9\u2588\n";
+  for (int row = 5; row < 25; ++row) expected += "\n";
+  EXPECT_EQ(screen.rowsText(), expected);
+
+  // Only the colour changed: the text did not.
+  display().putCell(2, 14, 'L', 0x4E);
+  ASSERT_TRUE(screen.update(0));
+  EXPECT_FALSE(screen.textChanged());
+  display().putCell(3, 0, '?', 0x1F);
+  ASSERT_TRUE(screen.update(0));
+  EXPECT_TRUE(screen.textChanged());
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "console/keys.h"
+
 namespace platform::web {
 
 namespace {
@@ -98,8 +100,10 @@ char32_t lowerLetter(char32_t c) {
 }  // namespace
 
 Position positionOfCode(std::string_view code) {
-  if (code.size() == 4 && code.substr(0, 3) == "Key" && code[3] >= 'A' && code[3] <= 'Z') return offset(P::A, code[3] - 'A');
-  if (int digit = numberAfter(code, "Digit", 0, 9); digit >= 0) return digit == 0 ? P::Digit0 : offset(P::Digit1, digit - 1);
+  if (code.size() == 4 && code.substr(0, 3) == "Key" && code[3] >= 'A' && code[3] <= 'Z')
+    return offset(P::A, code[3] - 'A');
+  if (int digit = numberAfter(code, "Digit", 0, 9); digit >= 0)
+    return digit == 0 ? P::Digit0 : offset(P::Digit1, digit - 1);
   if (int digit = numberAfter(code, "Numpad", 0, 9); digit >= 0)
     return digit == 0 ? P::Keypad0 : offset(P::Keypad1, digit - 1);
   if (int number = numberAfter(code, "F", 1, 12); number >= 0) return offset(P::F1, number - 1);
@@ -108,9 +112,28 @@ Position positionOfCode(std::string_view code) {
   return P::Unknown;
 }
 
+Position positionOfKey(std::string_view key) {
+  if (key.size() == 1) {
+    const char c = key[0];
+    if (c >= 'a' && c <= 'z') return offset(P::A, c - 'a');
+    if (c >= 'A' && c <= 'Z') return offset(P::A, c - 'A');
+    if (c == '0') return P::Digit0;
+    if (c >= '1' && c <= '9') return offset(P::Digit1, c - '1');
+    if (c == ' ') return P::Space;
+    return P::Unknown;
+  }
+  // Named keys whose key and code read the same; not the modifiers, whose
+  // codes name a side.
+  const Position p = positionOfCode(key);
+  if (p == P::Space || (p >= P::LeftControl && p <= P::RightGui)) return P::Unknown;
+  return p;
+}
+
 BrowserKeyTranslator::Result BrowserKeyTranslator::keyDown(const BrowserKey& event, std::uint32_t nowMs,
                                                            std::vector<KeyCode>& keys) {
-  const Position p = positionOfCode(event.code);
+  const bool noCode = event.code.empty() || event.code == "Unidentified";
+  if (noCode && (event.key.empty() || event.key == "Unidentified" || event.key == "Process")) return Result::Ignored;
+  const Position p = noCode ? positionOfKey(event.key) : positionOfCode(event.code);
   keys::Modifiers modifiers;
   // AltGr comes as AltGraph (on some systems with Ctrl and Alt as well).
   modifiers.altGr = event.has(BrowserKey::AltGraph);
@@ -131,6 +154,13 @@ BrowserKeyTranslator::Result BrowserKeyTranslator::keyDown(const BrowserKey& eve
     keys.push_back(code);
     typematic_.press(code, p, nowMs);
   };
+
+  // A character without a position of its own (a soft keyboard's "é" or
+  // "."): as text, when no Ctrl or Alt asks for a key instead.
+  if (p == P::Unknown && noCode && character != 0 && !modifiers.control && !modifiers.leftAlt) {
+    if (auto code = keys::textCode(character, 0)) deliver(*code);
+    return Result::Used;
+  }
 
   switch (press.kind) {
     case keys::Press::Kind::Nothing: return Result::Ignored;
@@ -153,8 +183,26 @@ BrowserKeyTranslator::Result BrowserKeyTranslator::keyDown(const BrowserKey& eve
   return Result::Ignored;
 }
 
+void BrowserKeyTranslator::text(std::string_view utf8, std::vector<KeyCode>& keys) {
+  typematic_.stop();
+  std::string_view rest = utf8;
+  while (!rest.empty()) {
+    const char32_t c = keys::nextCodePoint(rest);
+    if (c == U'\r' || c == U'\n') {
+      keys.push_back(console::keys::Enter);
+      // One line break, however the field wrote it.
+      if (c == U'\r' && !rest.empty() && rest.front() == '\n') rest.remove_prefix(1);
+    } else if (c == U'\t') {
+      keys.push_back(console::keys::Tab);
+    } else if (auto code = keys::textCode(c, 0)) {
+      keys.push_back(*code);
+    }
+  }
+}
+
 void BrowserKeyTranslator::keyUp(const BrowserKey& event, std::vector<KeyCode>& keys) {
-  const Position p = positionOfCode(event.code);
+  const Position p =
+      event.code.empty() || event.code == "Unidentified" ? positionOfKey(event.key) : positionOfCode(event.code);
   if (keys::isAltKey(p))
     if (auto typed = altDigits_.release()) keys.push_back(*typed);
   typematic_.release(p);

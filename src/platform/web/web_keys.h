@@ -32,6 +32,9 @@ struct BrowserKey {
 
 // The position a KeyboardEvent.code names; Unknown for any other.
 keys::Position positionOfCode(std::string_view code);
+// The position a keydown without a code stands for, from its key: a letter
+// or digit of the US board, or a named key ("Enter", "ArrowLeft").
+keys::Position positionOfKey(std::string_view key);
 
 class BrowserKeyTranslator {
  public:
@@ -40,7 +43,14 @@ class BrowserKeyTranslator {
     Used,        // the program's key (codes appended, or none): keep the browser out
     FullScreen,  // Alt+Enter: the page's own
   };
+  // A keydown without a code (some soft keyboards send those) is taken from
+  // its key; one whose key is "Unidentified" or "Process" is Ignored: its
+  // text comes with the field's input event (text()).
   Result keyDown(const BrowserKey& event, std::uint32_t nowMs, std::vector<runtime::KeyCode>& keys);
+  // Text that arrived in the page's text field (a soft keyboard, an input
+  // method, a paste): each character as a typed one, a line break as Enter,
+  // a tab as Tab.
+  void text(std::string_view utf8, std::vector<runtime::KeyCode>& keys);
   void keyUp(const BrowserKey& event, std::vector<runtime::KeyCode>& keys);
   // Repeats of the held key that are due.
   void repeat(std::uint32_t nowMs, std::vector<runtime::KeyCode>& keys);

@@ -1,5 +1,7 @@
 #include "web_screen.h"
 
+#include "graphics/pc_charset.h"
+
 namespace platform::web {
 
 WebScreen::WebScreen()
@@ -24,6 +26,8 @@ bool WebScreen::update(std::int64_t ms) {
   const window::BlinkPhase phase = window::blinkPhaseAt(ms);
   const bool changed =
       window::updatePicture(*snapshot_, phase, anyShown_ ? shown_.get() : nullptr, shownPhase_, picture_, changedRows_);
+  textChanged_ = !anyShown_ || snapshot_->characters != shown_->characters ||
+                 snapshot_->cursorRow != shown_->cursorRow || snapshot_->columns != shown_->columns;
   std::swap(snapshot_, shown_);
   shownPhase_ = phase;
   anyShown_ = true;
@@ -51,6 +55,35 @@ bool WebScreen::update(std::int64_t ms) {
   firstRow_ = first;
   rowCount_ = last - first + 1;
   return true;
+}
+
+std::string WebScreen::rowsText() const {
+  std::string text;
+  if (!anyShown_) return text;
+  const graphics::DisplaySnapshot& shown = *shown_;
+  for (int row = 0; row < shown.rows; ++row) {
+    const std::size_t lineStart = text.size();
+    std::size_t lineEnd = lineStart;
+    for (int column = 0; column < shown.columns; ++column) {
+      const char32_t c =
+          graphics::pcToUnicode(shown.characters[static_cast<std::size_t>(row * shown.columns + column)]);
+      // UTF-8; the PC set stays within three bytes.
+      if (c < 0x80) {
+        text += static_cast<char>(c);
+      } else if (c < 0x800) {
+        text += static_cast<char>(0xC0 | (c >> 6));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+      } else {
+        text += static_cast<char>(0xE0 | (c >> 12));
+        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+      }
+      if (c != U' ' && c != U'\u00A0') lineEnd = text.size();
+    }
+    text.resize(lineEnd);
+    text += '\n';
+  }
+  return text;
 }
 
 }  // namespace platform::web

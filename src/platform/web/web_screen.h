@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "graphics/display_adapter.h"
@@ -35,6 +36,14 @@ class WebScreen {
   int changedRowCount() const { return rowCount_; }
   bool textMode() const;
 
+  // Whether the text cells or the cursor's row changed in the last update()
+  // (in the graphics mode too, for its status rows).
+  bool textChanged() const { return textChanged_; }
+  // The text cells last taken, a line of UTF-8 per row without its trailing
+  // blanks: the page's text copy of the screen, for screen readers.
+  std::string rowsText() const;
+  int cursorRow() const { return anyShown_ ? shown_->cursorRow : 0; }
+
  private:
   std::unique_ptr<graphics::DisplaySnapshot> snapshot_, shown_;
   bool anyShown_ = false;
@@ -43,6 +52,7 @@ class WebScreen {
   std::vector<std::uint8_t> changedRows_;
   std::vector<std::uint8_t> rgba_;
   int firstRow_ = 0, rowCount_ = 0;
+  bool textChanged_ = false;
 };
 
 }  // namespace platform::web
