@@ -307,7 +307,8 @@ class SdlWindowFrontEnd final : public WindowFrontEnd {
   Clock::time_point lastActivity_ = Clock::now();  // the last key, window event or change of the display
   Clock::time_point lastPresent_{};
   bool lookSoon_ = false;
-  bool changeArrived_ = false;  // the program handed over a picture
+  // The program handed over a picture.
+  bool changeArrived_ = false;
   bool sizeUnsure_ = true;  // ask the X server for the window's real size
   int realWidth_ = 0, realHeight_ = 0;
   // Full screen by hand, without a window manager: the window's place before.
