@@ -20,5 +20,6 @@ ensure_packages() {
     "${missing[@]}" >&2
 }
 
-build_packages=(cmake ninja-build g++ pkg-config libtermkey-dev libncurses-dev libsdl2-dev libpng-dev console-setup-linux gzip
+# make: the README's install from source uses CMake's default generator.
+build_packages=(cmake ninja-build make g++ pkg-config libtermkey-dev libncurses-dev libsdl2-dev libpng-dev console-setup-linux gzip
   libsixel-dev zlib1g-dev)

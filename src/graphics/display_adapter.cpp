@@ -219,6 +219,8 @@ void DisplayAdapter::publish(bool wait) {
   copyPicture(published_);
   publishedChanges_ = changes_;
   publishedVersion_.store(changes_, std::memory_order_release);
+  lock.unlock();
+  if (ChangeListener listener = listener_.load(std::memory_order_acquire)) listener();
 }
 
 std::uint32_t DisplayAdapter::version() const {
@@ -232,7 +234,6 @@ void DisplayAdapter::snapshot(DisplaySnapshot& out) const {
     copyPicture(out);
     return;
   }
-  frameWanted_.store(true, std::memory_order_relaxed);
   std::lock_guard lock(publishLock_);
   out = published_;
 }

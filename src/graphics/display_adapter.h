@@ -5,7 +5,7 @@
 // every glyph line through here, and must not pay for atomics. A front end
 // on another thread sees a copy instead, which the program thread hands over
 // under a lock when the front end has asked for a frame (checked at each
-// change) and before it waits for a key.
+// change) and before it waits for a key, and then tells the front end.
 #pragma once
 
 #include <array>
@@ -151,9 +151,20 @@ class DisplayAdapter {
 
   // --- any thread (front ends) ---
   // The number of the picture that snapshot() gives; asking for it also
-  // asks the program thread for a fresh one.
+  // asks the program thread for a fresh one. A front end asks when it is
+  // ready to show a frame: a picture handed over earlier would be old by
+  // then.
   std::uint32_t version() const;
+  // The picture handed over last; asks for nothing.
   void snapshot(DisplaySnapshot& out) const;
+
+  // Called on the program thread each time it has handed a picture over:
+  // at the first change after a request, and before a wait. A front end
+  // that asks once a frame is thus woken at most about once a frame, and
+  // sleeps while nothing changes. It must not block (the drawing loop calls
+  // it); null for none.
+  using ChangeListener = void (*)();
+  void setChangeListener(ChangeListener listener) { listener_.store(listener, std::memory_order_release); }
 
  private:
   static constexpr int cellIndex(int row, int column) { return row * maxTextColumns + column; }
@@ -179,6 +190,7 @@ class DisplayAdapter {
   std::atomic<std::uint32_t> publishedVersion_{0};
   mutable std::mutex publishLock_;
   DisplaySnapshot published_;  // under publishLock_
+  std::atomic<ChangeListener> listener_{nullptr};
 };
 
 // The one display of the run. A plain global (not a function-local static)

@@ -102,6 +102,8 @@ void breakStop() {
   os::flushKeyboard();
   runErrorState = breakErrorState;
   writeConsole("*Break*");
+  // Repeated once the display is given back, as an error's report is.
+  os::setExitMessage("*Break*");
   runExitCleanUp();
 }
 

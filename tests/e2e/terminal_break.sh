@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Ctrl+C is a key in the raw terminal: during an entry it is the break stop.
+# Ctrl+C is a key in the raw terminal: during an entry it is the break stop,
+# repeated on the terminal given back.
 source "$(dirname "${BASH_SOURCE[0]}")/terminal_helpers.bash"
 
 start_program
@@ -12,4 +13,6 @@ press x
 status=$(wait_exit)
 [ "$status" = 0 ] || fail "exit status $status after the break"
 expect_terminal_given_back
+# The terminal given back says why the run ended.
+[ "$(cat "$work/stderr")" = "*Break*" ] || fail "standard error after the break: $(cat "$work/stderr")"
 echo PASS

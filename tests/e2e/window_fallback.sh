@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Without a graphical display the program shows its screen in the terminal:
 # DISPLAY unset, naming a display that does not answer, or a Wayland display
-# that is not there; standard error stays empty.
+# that is not there; standard error holds nothing but the break's repeat.
 source "$(dirname "${BASH_SOURCE[0]}")/terminal_helpers.bash"
 
 # Runs the program in an 80x25 pane with the given environment words,
@@ -18,7 +18,7 @@ run_in_terminal() {  # what, then environment words (-u NAME unsets one)
   press Enter
   status=$(wait_exit)
   [ "$status" = 0 ] || fail "$what: exit status $status"
-  [ ! -s "$work/stderr" ] || fail "$what: the program wrote to standard error"
+  [ "$(cat "$work/stderr")" = "*Break*" ] || fail "$what: standard error: $(cat "$work/stderr")"
   echo "ok: $what: the terminal front end ran the program"
 }
 

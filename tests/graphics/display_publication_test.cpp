@@ -1,6 +1,7 @@
 // What a front end on another thread sees of the display: the picture that
-// the program thread hands over when asked, and before it waits. The front
-// end here is a thread that is joined before the program thread goes on.
+// the program thread hands over when asked, and before it waits, and the
+// notice that wakes the front end then. The front end here is a thread that
+// is joined before the program thread goes on.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -73,6 +74,40 @@ TEST_F(DisplayPublication, BeforeAWaitTheFrontEndHasThePictureUnasked) {
   Seen seen = asFrontEnd();
   EXPECT_EQ(seen.biosMode, graphics::biosGraphics256);
   EXPECT_EQ(seen.pixel, 33);
+}
+
+// The front end sleeps until told: once for each picture handed over, so
+// a front end that asks once a frame is woken once a frame however much
+// the program draws, and not at all by changes nobody asked for.
+TEST_F(DisplayPublication, EachPictureHandedOverWakesTheFrontEndOnce) {
+  static int notices;
+  notices = 0;
+  display().setChangeListener([] { ++notices; });
+  struct Unset {
+    ~Unset() { display().setChangeListener(nullptr); }
+  } unset;
+  drawUnseenPixel();
+  EXPECT_EQ(notices, 1) << "the picture handed over before the wait";
+
+  display().setCursorPosition(1, 1);
+  EXPECT_EQ(notices, 1) << "a change nobody asked for";
+
+  Seen shown = asFrontEnd();  // asks
+  for (int column = 0; column < 10; ++column) display().setCursorPosition(2, column);
+  EXPECT_EQ(notices, 2) << "ten changes after one request";
+
+  // Taking the picture asks for no other: else the next would be handed
+  // over at once and be a frame old when it is shown.
+  std::thread([] {
+    auto picture = std::make_unique<graphics::DisplaySnapshot>();
+    display().snapshot(*picture);
+  }).join();
+  display().setCursorPosition(3, 3);
+  EXPECT_EQ(notices, 2) << "a change after the snapshot alone";
+
+  runtime::os::beforeWait();
+  EXPECT_EQ(notices, 3) << "the rest before a wait";
+  EXPECT_NE(asFrontEnd().version, shown.version);
 }
 
 TEST_F(DisplayPublication, TheWritingThreadReadsTheDisplayItself) {

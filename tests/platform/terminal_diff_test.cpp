@@ -256,6 +256,9 @@ const DiffCase diffCases[] = {
     {"HalfBlocks320x100TrueColor", 5, {320, 100}, ColorDepth::TrueColor, 100},
     {"HalfBlocks320x100Ansi16", 6, {320, 100}, ColorDepth::Ansi16, 100},
     {"Blocks100x30TrueColor", 7, {100, 30}, ColorDepth::TrueColor, 200, true},
+    // The text screen centred, with an even and an odd surplus.
+    {"Centred120x41TrueColor", 8, {120, 41}, ColorDepth::TrueColor, 200},
+    {"Centred81x26Ansi16", 9, {81, 26}, ColorDepth::Ansi16, 200},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sequences, IncrementalFrames, ::testing::ValuesIn(diffCases),

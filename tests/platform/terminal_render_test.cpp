@@ -168,6 +168,40 @@ TEST(TerminalTextMode, CursorFollowsTheModel) {
   }
 }
 
+// In a larger terminal the screen stands in the middle, the extra column
+// or row of an odd surplus on the right and below, and black all round.
+TEST(TerminalTextMode, IsCentredOnBlackInALargerTerminal) {
+  struct Case {
+    TerminalSize size;
+    int top, left;
+  } cases[] = {{{120, 41}, 8, 20}, {{81, 26}, 0, 0}, {{150, 50}, 12, 35}};
+  auto snapshot = textSnapshot();
+  snapshot->attributes.fill(0x1F);
+  putText(*snapshot, 0, 0, "F", 0x1F);
+  putText(*snapshot, 24, 79, "L", 0x1F);
+  snapshot->cursorShape = graphics::underlineCursor;
+  snapshot->cursorRow = 12;
+  snapshot->cursorColumn = 45;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size.columns) + "x" + std::to_string(c.size.rows));
+    VirtualTerminal terminal = replay(renderDisplay(*snapshot, c.size, ColorDepth::TrueColor));
+    EXPECT_EQ(terminal.at(c.top, c.left).character, U'F');
+    EXPECT_EQ(terminal.at(c.top + 24, c.left + 79).character, U'L');
+    EXPECT_EQ(terminal.cursorRow(), c.top + 12);
+    EXPECT_EQ(terminal.cursorColumn(), c.left + 45);
+    int black = 0, blue = 0;
+    for (int row = 0; row < c.size.rows; ++row)
+      for (int column = 0; column < c.size.columns; ++column) {
+        bool inside = row >= c.top && row < c.top + 25 && column >= c.left && column < c.left + 80;
+        std::uint32_t background = terminal.at(row, column).background;
+        EXPECT_EQ(background, inside ? rgb(0, 0, 170) : rgb(0, 0, 0)) << row << "," << column;
+        ++(inside ? blue : black);
+      }
+    EXPECT_EQ(blue, 80 * 25);
+    EXPECT_EQ(black, c.size.columns * c.size.rows - 80 * 25);
+  }
+}
+
 TEST(TerminalFrames, SendOnlyTheChangedCells) {
   auto snapshot = textSnapshot();
   putText(*snapshot, 0, 0, "Frequency Ratio (Vert/Hor) = ", 0x1F);

@@ -177,7 +177,7 @@ TEST_F(ProgramEnd, BreakWritesAtTheCursorPromptsAndEndsWell) {
   EXPECT_EQ(runtime::errorState(), runtime::breakErrorState);
   EXPECT_EQ(typedRow, "? 12*Break*");
   EXPECT_EQ(promptRow, prompt);
-  EXPECT_EQ(runtime::os::exitMessage(), "");
+  EXPECT_EQ(runtime::os::exitMessage(), "*Break*");
 }
 
 TEST_F(ProgramEnd, BreakDiscardsWaitingKeys) {

@@ -105,8 +105,10 @@ RowChanges rowChanges(const DisplaySnapshot& snapshot, const DisplaySnapshot& pr
   return changes;
 }
 
-// With `changes`, only the rows that changed are rendered, and flagged in
-// `renderedRows`; the others are left as they are in `grid`.
+// The text screen is centred in a larger terminal, on black all round as
+// a monitor shows it. With `changes`, only the rows that changed are
+// rendered, and flagged in `renderedRows`; the others are left as they are
+// in `grid`.
 void renderText(const DisplaySnapshot& snapshot, const CharacterSet& charset, CellGrid& grid,
                 const RowChanges* changes = nullptr, std::vector<std::uint8_t>* renderedRows = nullptr) {
   std::array<std::uint32_t, 16> colors{};
@@ -114,21 +116,27 @@ void renderText(const DisplaySnapshot& snapshot, const CharacterSet& charset, Ce
     colors[i] = terminalColor(toRgb8(graphics::textPaletteColor(snapshot.textPalette[i])), grid.depth);
   int columns = std::min(snapshot.columns, grid.columns);
   int rows = std::min(snapshot.rows, grid.rows);
+  const int left = (grid.columns - columns) / 2, top = (grid.rows - rows) / 2;
+  if (!changes && (columns < grid.columns || rows < grid.rows)) {
+    const std::uint32_t black = terminalColor(Rgb8{0, 0, 0}, grid.depth);
+    for (Cell& cell : grid.cells) cell = Cell{U' ', black, black, false};
+  }
   for (int row = 0; row < rows; ++row) {
     if (changes && !changes->textRows[static_cast<std::size_t>(row)]) continue;
-    if (renderedRows) (*renderedRows)[static_cast<std::size_t>(row)] = 1;
+    if (renderedRows) (*renderedRows)[static_cast<std::size_t>(top + row)] = 1;
     for (int column = 0; column < columns; ++column) {
       std::size_t index = static_cast<std::size_t>(row * snapshot.columns + column);
       std::uint8_t attribute = snapshot.attributes[index];
-      Cell& cell = grid.at(row, column);
+      Cell& cell = grid.at(top + row, left + column);
       cell.character = shownCharacter(snapshot.characters[index], charset);
       cell.foreground = colors[attribute & 0x0F];
       cell.background = colors[(attribute >> 4) & 0x07];
       cell.blink = (attribute & 0x80) != 0;
     }
   }
-  Cursor cursor{cursorStyle(snapshot.cursorShape), snapshot.cursorRow, snapshot.cursorColumn};
-  if (cursor.row < 0 || cursor.row >= rows || cursor.column < 0 || cursor.column >= columns)
+  Cursor cursor{cursorStyle(snapshot.cursorShape), top + snapshot.cursorRow, left + snapshot.cursorColumn};
+  if (snapshot.cursorRow < 0 || snapshot.cursorRow >= rows || snapshot.cursorColumn < 0 ||
+      snapshot.cursorColumn >= columns)
     cursor.style = CursorStyle::Hidden;
   grid.cursor = cursor;
 }

@@ -4,6 +4,7 @@
 // every way out, a crash included.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -64,6 +66,15 @@ volatile sig_atomic_t terminalTaken = 0;
 volatile sig_atomic_t imageProtocol = 0;
 termios savedModes{};
 int wakePipe[2] = {-1, -1};
+// Counts the pictures the program has handed over since the loop last looked.
+std::atomic<int> changeEvent{-1};
+
+// On the program thread, at most about once a frame: wakes the loop.
+void onDisplayChange() {
+  int fd = changeEvent.load(std::memory_order_acquire);
+  std::uint64_t one = 1;
+  if (fd >= 0) (void)::write(fd, &one, sizeof one);
+}
 
 // Only write(2) and tcsetattr(3): both are safe in a signal handler.
 void writeAll(int fd, const char* data, std::size_t size) {
@@ -234,6 +245,10 @@ bool TerminalFrontEnd::takeTerminal() {
 bool TerminalFrontEnd::start() {
   if (tcgetattr(fd_, &savedModes) != 0) return false;
   if (pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) return false;
+  int event = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (event < 0) return false;
+  changeEvent.store(event, std::memory_order_release);
+  graphics::display().setChangeListener(onDisplayChange);
   ttyDescriptor = fd_;
   auto install = [&](int number, void (*handler)(int), bool keepIgnored) {
     struct sigaction action {
@@ -446,20 +461,39 @@ bool TerminalFrontEnd::handleSignals(const std::atomic<bool>& programDone) {
 
 void TerminalFrontEnd::run(const std::atomic<bool>& programDone) {
   auto lastFrame = std::chrono::steady_clock::now() - frameInterval;
+  // The program has handed over a picture that waits for its frame.
+  bool changePending = false;
   while (!programDone.load(std::memory_order_acquire)) {
     auto now = std::chrono::steady_clock::now();
-    if (now - lastFrame >= frameInterval && drawDue(now)) {
-      draw(now);
-      lastFrame = now;
+    if (now - lastFrame >= frameInterval) {
+      // Also asks for the next picture: the program hands it over, and
+      // wakes us, at its next change.
+      if (drawDue(now)) {
+        draw(now);
+        lastFrame = now;
+      }
+      changePending = false;
     }
     soundBells();
 
-    int timeout = static_cast<int>(frameInterval.count());
+    // Nothing to show: wake for a change, a key or a signal, and look now
+    // and then. A change that comes within a frame of the last waits for
+    // the rest of that frame, so that a drawing shows at the frame rate.
+    auto wait = frameInterval;
+    if (changePending)
+      wait = std::chrono::ceil<std::chrono::milliseconds>(std::max(lastFrame + frameInterval - now, 0ns));
+    int timeout = static_cast<int>(wait.count());
     if (reader_.hasPending()) timeout = std::min(timeout, reader_.waitMilliseconds());
-    pollfd fds[3] = {{fd_, POLLIN, 0}, {wakePipe[0], POLLIN, 0}, {outputFd_, POLLOUT, 0}};
-    int ready = poll(fds, output_.empty() || outputFd_ < 0 ? 2 : 3, timeout);
+    const int event = changeEvent.load(std::memory_order_relaxed);
+    pollfd fds[4] = {{fd_, POLLIN, 0}, {wakePipe[0], POLLIN, 0}, {event, POLLIN, 0}, {outputFd_, POLLOUT, 0}};
+    int ready = poll(fds, output_.empty() || outputFd_ < 0 ? 3 : 4, timeout);
     if (ready < 0 && errno != EINTR) break;
-    if (ready > 0 && !output_.empty() && (fds[2].revents & POLLOUT)) flushOutput();
+    if (ready > 0 && (fds[2].revents & POLLIN)) {
+      std::uint64_t count = 0;
+      (void)::read(event, &count, sizeof count);
+      changePending = true;
+    }
+    if (ready > 0 && !output_.empty() && (fds[3].revents & POLLOUT)) flushOutput();
     if (ready > 0 && (fds[1].revents & POLLIN) && handleSignals(programDone)) return;
     if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
       if (!readInput()) {
@@ -488,6 +522,9 @@ void TerminalFrontEnd::shutDown() {
   if (endedBy_) signalStatus_ = 128 + endedBy_;
   ttyDescriptor = -1;
   imageProtocol = 0;
+  // The program thread has ended: nobody writes to the event any more.
+  graphics::display().setChangeListener(nullptr);
+  if (int event = changeEvent.exchange(-1); event >= 0) ::close(event);
   ::close(fd_);
   if (outputFd_ >= 0) ::close(outputFd_);
   for (int& end : wakePipe) {

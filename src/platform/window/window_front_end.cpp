@@ -51,6 +51,17 @@ void onSignal(int number) {
   if (signalNumber == 0) signalNumber = number;
 }
 
+// The event that tells the loop the program has handed over a picture.
+std::atomic<Uint32> changeEventType{0};
+
+// On the program thread, at most about once a frame; SDL's queue takes
+// events from any thread and wakes the loop's wait.
+void onDisplayChange() {
+  SDL_Event event{};
+  event.type = changeEventType.load(std::memory_order_relaxed);
+  SDL_PushEvent(&event);
+}
+
 // The PC speaker's bell: a square wave, softened at both ends.
 std::vector<std::int16_t> bellTone(int sampleRate) {
   constexpr double frequency = 800, seconds = 0.15, fade = 0.004, amplitude = 0.18 * 32767;
@@ -294,7 +305,10 @@ class SdlWindowFrontEnd final : public WindowFrontEnd {
   bool exposed_ = false;
   bool redraw_ = true;
   Clock::time_point lastActivity_ = Clock::now();  // the last key, window event or change of the display
+  Clock::time_point lastPresent_{};
   bool lookSoon_ = false;
+  // The program handed over a picture.
+  bool changeArrived_ = false;
   bool sizeUnsure_ = true;  // ask the X server for the window's real size
   int realWidth_ = 0, realHeight_ = 0;
   // Full screen by hand, without a window manager: the window's place before.
@@ -371,6 +385,10 @@ bool SdlWindowFrontEnd::open() {
   }
   handlersInstalled_ = true;
   bells_ = runtime::os::bellCount();
+  if (Uint32 type = SDL_RegisterEvents(1); type != static_cast<Uint32>(-1)) {
+    changeEventType.store(type, std::memory_order_relaxed);
+    graphics::display().setChangeListener(onDisplayChange);
+  }
   start_ = Clock::now();
   return true;
 }
@@ -450,6 +468,10 @@ bool SdlWindowFrontEnd::checkDisplay() {
 }
 
 void SdlWindowFrontEnd::handleEvent(const SDL_Event& event) {
+  if (event.type == changeEventType.load(std::memory_order_relaxed) && event.type != 0) {
+    changeArrived_ = true;
+    return;
+  }
   switch (event.type) {
     case SDL_QUIT: requestEnd(); return;
     case SDL_WINDOWEVENT:
@@ -550,6 +572,7 @@ bool SdlWindowFrontEnd::ensureTexture(int width, int height) {
 
 void SdlWindowFrontEnd::countFrame() {
   ++framesPresented_;
+  lastPresent_ = Clock::now();
   if (!firstFrame_) firstFrame_ = Clock::now();
   exposed_ = false;
 }
@@ -645,9 +668,6 @@ bool SdlWindowFrontEnd::updateScreen(Clock::time_point now) {
 
   display.snapshot(*snapshot_);
   if (snapshot_->version != shownSnapshot_->version) lastActivity_ = now;
-  // The program may have answered the snapshot's request before it was
-  // taken: ask again, or the next frame finds nothing new.
-  display.version();
   bool pictureChanged =
       updatePicture(*snapshot_, phase, shown_ ? shownSnapshot_.get() : nullptr, shownPhase_, picture_, changedRows_);
   std::swap(snapshot_, shownSnapshot_);
@@ -685,12 +705,20 @@ void SdlWindowFrontEnd::run(const std::atomic<bool>& programDone) {
     translator_.endOfEvents(keys_);
     translator_.repeat(SDL_GetTicks(), keys_);
     now = Clock::now();
-    if (!keys_.empty() || lookSoon_) {
-      // The program answers a key at once, and an uncovered or resized
-      // window needs its picture: look soon.
+    if (!keys_.empty()) lastActivity_ = now;
+    if (lookSoon_) {
+      // An uncovered or resized window needs its picture: look soon.
       lastActivity_ = now;
       nextFrame = std::min(nextFrame, now + frameInterval_);
       lookSoon_ = false;
+    }
+    if (changeArrived_) {
+      // A new picture (the echo of a key, say) is shown at once: at the
+      // next refresh where presenting waits for it, else a frame after the
+      // last one at the earliest, so that a drawing shows at the frame rate.
+      changeArrived_ = false;
+      bool presentWaits = renderer_ && presentShare_ >= 0.25;
+      nextFrame = std::min(nextFrame, presentWaits ? now : std::max(now, lastPresent_ + frameInterval_));
     }
     pushKeys();
     checkSignal();
@@ -709,9 +737,9 @@ void SdlWindowFrontEnd::run(const std::atomic<bool>& programDone) {
       nextFrame += frameInterval_;
       if (now - nextFrame > 2 * frameInterval_) nextFrame = now;
     }
-    // A text screen that has stood still for a while changes again after a
-    // key (which wakes us) or a line from a redirected input: until then the
-    // window looks now and then, and at each blink of the cursor on time.
+    // A text screen that has stood still for a while changes again when the
+    // program hands over a picture (which wakes us): until then the window
+    // looks now and then, and at each blink of the cursor on time.
     if (now - lastActivity_ > 1s && graphics::display().biosMode() != graphics::biosGraphics256) {
       auto blink = now + std::chrono::milliseconds(millisecondsToNextBlink(millisecondsSinceStart(now)));
       nextFrame = std::max(nextFrame, std::min(now + 100ms, blink));
@@ -722,6 +750,8 @@ void SdlWindowFrontEnd::run(const std::atomic<bool>& programDone) {
 void SdlWindowFrontEnd::shutDown() {
   if (closed_) return;
   closed_ = true;
+  // The program thread has ended: nobody hands over pictures any more.
+  graphics::display().setChangeListener(nullptr);
   if (audio_) SDL_CloseAudioDevice(audio_);
   audio_ = 0;
   if (staging_) SDL_FreeSurface(staging_);

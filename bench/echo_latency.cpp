@@ -1,0 +1,427 @@
+// How long a typed digit takes to reach the screen, from the key to its
+// echo at the first question: in the terminal front end on a
+// pseudo-terminal (until the digit comes back among the bytes the program
+// writes) and in the window under a private Xvfb (until the window's
+// pixels at the cursor change, seen through the X damage extension). The
+// keys come at random moments, so that they fall anywhere in a frame; each
+// is taken back with Backspace before the next. Not a benchmark of the
+// usual kind: it prints the median, the quartiles and the range of each.
+//
+//   echo_latency [--keys N] [--terminal-only | --window-only] [BINARY]
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+#ifdef ECHO_LATENCY_WINDOW
+#include "platform/window/picture.h"
+
+// Last: Xlib's macros (None, Bool, Status) would clash with names above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
+#include <X11/keysym.h>
+#endif
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+int keyCount = 30;
+// Where the first answer is echoed: row 13, column 46 of the dialogue.
+constexpr int echoRow = 12, echoColumn = 45;
+constexpr auto echoTimeout = 2s;
+
+double milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+void printFigures(const char* title, std::vector<double> samples, int wanted) {
+  std::printf("\n%s\n", title);
+  if (samples.empty()) {
+    std::printf("  no echo seen\n");
+    return;
+  }
+  std::sort(samples.begin(), samples.end());
+  auto at = [&](double share) { return samples[static_cast<std::size_t>(share * (samples.size() - 1) + 0.5)]; };
+  std::printf("  %zu of %d keys: median %.2f ms, quartiles %.2f-%.2f ms, range %.2f-%.2f ms\n", samples.size(), wanted,
+              at(0.5), at(0.25), at(0.75), samples.front(), samples.back());
+  std::fflush(stdout);
+}
+
+// Random pauses between keys, the same in every run.
+class Pauses {
+ public:
+  Clock::duration next() {
+    return std::chrono::microseconds(std::uniform_int_distribution<int>(20000, 70000)(random_));
+  }
+
+ private:
+  std::mt19937 random_{20261226};
+};
+
+// --- the terminal front end on a pseudo-terminal ---
+
+// The printable text among a terminal's bytes: escape sequences (CSI up to
+// its final byte, OSC up to BEL or ST, two-byte ones) are left out, so the
+// digits of a cursor move are not taken for the echo.
+class TextFilter {
+ public:
+  // Whether `c` is shown as text.
+  bool feed(unsigned char c) {
+    switch (mode_) {
+      case Mode::Text:
+        if (c == 0x1B) {
+          mode_ = Mode::Escape;
+          return false;
+        }
+        return c >= 0x20;
+      case Mode::Escape: mode_ = c == '[' ? Mode::Csi : c == ']' || c == 'P' ? Mode::String : Mode::Text; return false;
+      case Mode::Csi:
+        if (c >= 0x40 && c <= 0x7E) mode_ = Mode::Text;
+        return false;
+      case Mode::String:
+        if (c == 0x07 || c == 0x1B) mode_ = Mode::Text;
+        return false;
+    }
+    return false;
+  }
+
+ private:
+  enum class Mode { Text, Escape, Csi, String };
+  Mode mode_ = Mode::Text;
+};
+
+class PseudoTerminal {
+ public:
+  bool start(const std::string& binary) {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ < 0) return false;
+    if (pid_ == 0) {
+      unsetenv("DISPLAY");
+      unsetenv("WAYLAND_DISPLAY");
+      setenv("TERM", "xterm-256color", 1);
+      setenv("COLORTERM", "truecolor", 1);
+      execl(binary.c_str(), binary.c_str(), "--terminal", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    return true;
+  }
+  void send(char c) { (void)!write(master_, &c, 1); }
+  // Reads until `wanted` shows as text; the time it came, if it did.
+  std::optional<Clock::time_point> waitForText(const std::string& wanted, Clock::duration timeout) {
+    auto deadline = Clock::now() + timeout;
+    std::string seen;
+    while (Clock::now() < deadline) {
+      if (!readSome(deadline)) continue;
+      auto when = Clock::now();
+      for (char c : chunk_)
+        if (filter_.feed(static_cast<unsigned char>(c))) seen += c;
+      if (seen.find(wanted) != std::string::npos) return when;
+    }
+    return std::nullopt;
+  }
+  // Reads until the program has written nothing for `quiet`.
+  void drain(Clock::duration quiet) {
+    while (readSome(Clock::now() + quiet))
+      for (char c : chunk_) filter_.feed(static_cast<unsigned char>(c));
+  }
+  void finish() {
+    kill(pid_, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 100 && waitpid(pid_, &status, WNOHANG) == 0; ++i) {
+      drain(10ms);
+      std::this_thread::sleep_for(10ms);
+    }
+    if (waitpid(pid_, &status, WNOHANG) == 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+    }
+    close(master_);
+  }
+
+ private:
+  bool readSome(Clock::time_point deadline) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    pollfd ready{master_, POLLIN, 0};
+    if (left <= 0 || poll(&ready, 1, static_cast<int>(left)) <= 0) return false;
+    char buffer[65536];
+    ssize_t got = read(master_, buffer, sizeof buffer);
+    if (got <= 0) return false;
+    chunk_.assign(buffer, static_cast<std::size_t>(got));
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  int master_ = -1;
+  std::string chunk_;
+  TextFilter filter_;
+};
+
+std::vector<double> measureTerminal(const std::string& binary) {
+  std::vector<double> samples;
+  PseudoTerminal terminal;
+  if (!terminal.start(binary)) return samples;
+  if (terminal.waitForText("Frequency Ratio", 10s)) {
+    terminal.drain(300ms);
+    Pauses pauses;
+    for (int i = 0; i < keyCount; ++i) {
+      std::this_thread::sleep_for(pauses.next());
+      terminal.drain(0ms);
+      const char digit = static_cast<char>('1' + i % 9);
+      auto sent = Clock::now();
+      terminal.send(digit);
+      if (auto echoed = terminal.waitForText(std::string(1, digit), echoTimeout))
+        samples.push_back(milliseconds(*echoed - sent));
+      terminal.send('\x7f');  // Backspace
+      terminal.drain(40ms);
+    }
+  }
+  terminal.finish();
+  return samples;
+}
+
+// --- the window under Xvfb ---
+
+#ifdef ECHO_LATENCY_WINDOW
+
+struct Server {
+  pid_t pid = -1;
+  std::string display;
+};
+
+Server startXvfb() {
+  Server server;
+  int fds[2];
+  if (pipe(fds) != 0) return server;
+  server.pid = fork();
+  if (server.pid == 0) {
+    close(fds[0]);
+    int devnull = open("/dev/null", O_WRONLY);
+    dup2(devnull, STDERR_FILENO);
+    std::string fd = std::to_string(fds[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp", "-noreset",
+           static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  char text[32] = {};
+  pollfd ready{fds[0], POLLIN, 0};
+  if (poll(&ready, 1, 10000) > 0 && read(fds[0], text, sizeof text - 1) > 0)
+    server.display = ":" + std::to_string(std::atoi(text));
+  close(fds[0]);
+  return server;
+}
+
+Window findWindow(Display* display, const char* title) {
+  Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+  unsigned count = 0;
+  Window found = 0;
+  if (!XQueryTree(display, root, &root, &parent, &children, &count)) return 0;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    char* name = nullptr;
+    XWindowAttributes attributes{};
+    if (XFetchName(display, children[i], &name) && name) {
+      if (std::strcmp(name, title) == 0 && XGetWindowAttributes(display, children[i], &attributes) &&
+          attributes.map_state == IsViewable)
+        found = children[i];
+      XFree(name);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// The upper part of the cell where the digit is echoed, in window pixels:
+// the glyph shows there, the underline cursor's blinking does not.
+struct Area {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+Area echoArea(Display* display, Window window) {
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(display, window, &attributes);
+  platform::window::Rect picture = platform::window::fitFourByThree(attributes.width, attributes.height);
+  auto x = [&](int textX) { return picture.x + textX * picture.width / 640; };
+  auto y = [&](int textY) { return picture.y + textY * picture.height / 400; };
+  Area area;
+  area.x = x(echoColumn * 8);
+  area.width = x(echoColumn * 8 + 8) - area.x;
+  area.y = y(echoRow * 16);
+  area.height = y(echoRow * 16 + 9) - area.y;
+  return area;
+}
+
+std::vector<unsigned long> pixels(Display* display, Window window, const Area& area) {
+  std::vector<unsigned long> values;
+  XImage* image = XGetImage(display, window, area.x, area.y, static_cast<unsigned>(area.width),
+                            static_cast<unsigned>(area.height), AllPlanes, ZPixmap);
+  if (!image) return values;
+  for (int y = 0; y < area.height; ++y)
+    for (int x = 0; x < area.width; ++x) values.push_back(XGetPixel(image, x, y));
+  XDestroyImage(image);
+  return values;
+}
+
+class WindowRun {
+ public:
+  ~WindowRun() {
+    if (display_) XCloseDisplay(display_);
+    if (program_ > 0) {
+      kill(program_, SIGTERM);
+      int status = 0;
+      for (int i = 0; i < 100 && waitpid(program_, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(20ms);
+      if (waitpid(program_, &status, WNOHANG) == 0) {
+        kill(program_, SIGKILL);
+        waitpid(program_, &status, 0);
+      }
+    }
+    if (server_.pid > 0) {
+      kill(server_.pid, SIGTERM);
+      waitpid(server_.pid, nullptr, 0);
+    }
+  }
+
+  std::vector<double> measure(const std::string& binary) {
+    std::vector<double> samples;
+    server_ = startXvfb();
+    if (server_.display.empty()) {
+      std::fputs("echo_latency: Xvfb did not start\n", stderr);
+      return samples;
+    }
+    program_ = fork();
+    if (program_ == 0) {
+      setenv("DISPLAY", server_.display.c_str(), 1);
+      unsetenv("WAYLAND_DISPLAY");
+      int devnull = open("/dev/null", O_RDWR);
+      dup2(devnull, STDIN_FILENO);
+      dup2(devnull, STDOUT_FILENO);
+      execl(binary.c_str(), binary.c_str(), "--window", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    display_ = XOpenDisplay(server_.display.c_str());
+    int damageEvent = 0, damageError = 0, opcode = 0, event = 0, error = 0;
+    if (!display_ || !XDamageQueryExtension(display_, &damageEvent, &damageError) ||
+        !XQueryExtension(display_, "XTEST", &opcode, &event, &error)) {
+      std::fputs("echo_latency: Xvfb lacks the DAMAGE or XTEST extension\n", stderr);
+      return samples;
+    }
+    Window window = 0;
+    for (auto deadline = Clock::now() + 10s; !window && Clock::now() < deadline; std::this_thread::sleep_for(50ms))
+      window = findWindow(display_, "Lissajous Figures");
+    if (!window) {
+      std::fputs("echo_latency: the window did not appear\n", stderr);
+      return samples;
+    }
+    XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+    std::this_thread::sleep_for(1500ms);  // the dialogue drawn up to the first question
+    const Area area = echoArea(display_, window);
+    Damage damage = XDamageCreate(display_, window, XDamageReportRawRectangles);
+    XSync(display_, False);
+    Pauses pauses;
+    for (int i = 0; i < keyCount; ++i) {
+      std::this_thread::sleep_for(pauses.next());
+      waitForEcho(damageEvent, {}, nullptr);  // what came meanwhile
+      const std::vector<unsigned long> before = pixels(display_, window, area);
+      const KeySym digit = XK_1 + static_cast<KeySym>(i % 9);
+      auto sent = Clock::now();
+      tap(digit);
+      if (auto echoed = waitForEcho(damageEvent, before, [&] { return pixels(display_, window, area); }))
+        samples.push_back(milliseconds(*echoed - sent));
+      tap(XK_BackSpace);
+      waitForEcho(damageEvent, {}, nullptr, 60ms);
+    }
+    XDamageDestroy(display_, damage);
+    return samples;
+  }
+
+ private:
+  void tap(KeySym symbol) {
+    KeyCode code = XKeysymToKeycode(display_, symbol);
+    XTestFakeKeyEvent(display_, code, True, 0);
+    XTestFakeKeyEvent(display_, code, False, 0);
+    XFlush(display_);
+  }
+
+  // Takes the damage events until the area differs from `before` (the time
+  // of the event that showed it), or, without a look, until none has come
+  // for `quiet`.
+  template <typename Look>
+  std::optional<Clock::time_point> waitForEcho(int damageEvent, const std::vector<unsigned long>& before, Look look,
+                                               Clock::duration quiet = 0ms) {
+    const bool looking = !before.empty();
+    auto deadline = Clock::now() + (looking ? Clock::duration(echoTimeout) : quiet);
+    for (;;) {
+      while (XPending(display_)) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        if (event.type != damageEvent + XDamageNotify) continue;
+        auto when = Clock::now();
+        XDamageSubtract(display_, reinterpret_cast<XDamageNotifyEvent*>(&event)->damage, None, None);
+        if (!looking) {
+          deadline = when + quiet;
+          continue;
+        }
+        if constexpr (!std::is_same_v<Look, std::nullptr_t>)
+          if (look() != before) return when;
+      }
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) return std::nullopt;
+      pollfd ready{ConnectionNumber(display_), POLLIN, 0};
+      poll(&ready, 1, static_cast<int>(left));
+    }
+  }
+
+  Server server_;
+  pid_t program_ = -1;
+  Display* display_ = nullptr;
+};
+
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string binary = LISSAJOUS_BINARY;
+  bool terminal = true, window = true;
+  for (int i = 1; i < argc; ++i) {
+    std::string argument = argv[i];
+    if (argument == "--keys" && i + 1 < argc)
+      keyCount = std::max(1, std::atoi(argv[++i]));
+    else if (argument == "--terminal-only")
+      window = false;
+    else if (argument == "--window-only")
+      terminal = false;
+    else
+      binary = argument;
+  }
+  if (access(binary.c_str(), X_OK) != 0) {
+    std::fprintf(stderr, "echo_latency: %s is not a program\n", binary.c_str());
+    return 2;
+  }
+  std::printf("Key to echo of %s, %d keys per front end\n", binary.c_str(), keyCount);
+  if (terminal) printFigures("Terminal front end (pseudo-terminal, 80x25):", measureTerminal(binary), keyCount);
+#ifdef ECHO_LATENCY_WINDOW
+  if (window)
+    printFigures("Window front end (Xvfb 1600x1000, no window manager):", WindowRun().measure(binary), keyCount);
+#else
+  if (window) std::fputs("echo_latency: built without the X test and damage libraries: no window\n", stderr);
+#endif
+  return 0;
+}
