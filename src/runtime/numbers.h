@@ -36,9 +36,6 @@ inline Int roundChecked(Value value) {
 // Round-to-nearest, ties to even, with the range checked on the rounded
 // value. Inline: the drawing loop rounds three times per segment. The double
 // forms are for values that are already doubles, and cheaper.
-inline std::int16_t roundToInteger(Working value) {
-  return detail::roundChecked<std::int16_t>(float_unit::roundTo64Bits(value));
-}
 inline std::int32_t roundToLong(Working value) {
   return detail::roundChecked<std::int32_t>(float_unit::roundTo64Bits(value));
 }
@@ -118,7 +115,6 @@ Working sine(Working radians);  // magnitude above 2^31: error 5
 Working arctangent(Working value);
 
 std::int32_t multiplyLong(std::int32_t a, std::int32_t b);  // low 32 bits
-int compareLong(std::int32_t a, std::int32_t b);            // -1, 0 or 1
 
 struct TimeOfDay {
   int hours = 0;       // 0..23
