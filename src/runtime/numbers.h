@@ -100,9 +100,7 @@ namespace detail {
 Double extendedSum(Double a, Double b);  // out of line
 }  // namespace detail
 inline Double sumToDouble(Double a, Double b) {
-  const Double sum = a + b;
-  const Double bPart = sum - a;
-  const Double error = (a - (sum - bPart)) + (b - bPart);
+  const auto [sum, error] = float_unit::twoSum(a, b);
   if (error != 0) [[unlikely]]  // also a NaN from an infinite sum
     return detail::extendedSum(a, b);
   return sum;
