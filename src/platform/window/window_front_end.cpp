@@ -22,7 +22,7 @@
 #include "platform/end_signals.h"
 #include "platform/program_title.h"
 #include "platform/window/key_translator.h"
-#include "platform/window/picture.h"
+#include "platform/picture/picture.h"
 #include "runtime/keyboard.h"
 #include "runtime/os_services.h"
 
