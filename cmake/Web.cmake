@@ -42,12 +42,7 @@ add_subdirectory(src/figure)
 
 # The model's picture as the window shows it, free of SDL: the page's canvas
 # shows the same pixels.
-add_library(window_picture STATIC src/platform/window/picture.cpp)
-set(picture_headers ${CMAKE_BINARY_DIR}/public_headers/window_picture)
-file(MAKE_DIRECTORY ${picture_headers}/platform/window)
-file(CREATE_LINK ${CMAKE_SOURCE_DIR}/src/platform/window/picture.h ${picture_headers}/platform/window/picture.h SYMBOLIC)
-target_include_directories(window_picture PUBLIC ${picture_headers})
-target_link_libraries(window_picture PUBLIC graphics)
+add_subdirectory(src/platform/picture)
 
 # The drawing rate under node, beside the native one.
 if(LISSAJOUS_BENCHMARKS)
@@ -122,7 +117,7 @@ if(LISSAJOUS_TESTS)
                          PROPERTIES TIMEOUT 300)
   endforeach()
   add_executable(window_picture_tests tests/platform/window_picture_test.cpp)
-  target_link_libraries(window_picture_tests PRIVATE test_support window_picture GTest::gtest_main)
+  target_link_libraries(window_picture_tests PRIVATE test_support platform_picture GTest::gtest_main)
   gtest_discover_tests(window_picture_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
   file(GLOB web_test_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/platform/web_*_test.cpp)
   add_executable(web_tests ${web_test_sources})

@@ -3,7 +3,7 @@
 #include <array>
 #include <optional>
 
-#include "console/number_parser.h"
+#include "console/line_input.h"
 #include "figure/entry_ranges.h"
 
 #ifndef LISSAJOUS_VERSION
@@ -13,9 +13,6 @@
 namespace cli {
 
 namespace {
-
-using console::NumberKind;
-using console::ParseError;
 
 enum class OptionId { Help, Version, Terminal, Window, Ratio, Phase, Period, Automatic, Speed, Graphics };
 
@@ -57,22 +54,13 @@ const KnownOption* findOption(std::string_view name, bool& ambiguous) {
 // The value read as the dialogue reads a typed entry, with its range text
 // when it refuses it.
 template <class Value>
-std::optional<Value> readEntry(std::string_view text, NumberKind kind, const console::AcceptedRange& range,
-                               std::string& why) {
-  console::ParseResult parsed = console::parseNumberText(text, 0, kind);
-  if (parsed.error == ParseError::Overflow) {
-    why = "Overflow";
-  } else if (parsed.error == ParseError::TypeMismatch) {
-    why = "Type mismatch";
-  } else if (parsed.stopCharacter >= 0) {
-    // The dialogue would only ask again; say what it wanted.
-    why = "not a number: " + std::string(range.message);
-  } else {
-    Value value = kind == NumberKind::Single ? static_cast<Value>(parsed.real) : static_cast<Value>(parsed.integer);
-    if (value >= range.minimum && value <= range.maximum) return value;
-    why = range.message;
+std::optional<Value> readEntry(std::string_view text, const console::AcceptedRange& range, std::string& why) {
+  const console::CheckedEntry<Value> entry = console::checkEntry<Value>(text, &range);
+  if (!entry.value) {
+    // Where the dialogue would only ask again, say what it wanted.
+    why = entry.refusal.empty() ? "not a number: " + std::string(range.message) : std::string(entry.refusal);
   }
-  return std::nullopt;
+  return entry.value;
 }
 
 bool blank(std::string_view text) { return text.find_first_not_of(" \t") == std::string_view::npos; }
@@ -146,16 +134,16 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
         line.frontEnd = platform::FrontEndChoice::Window;
         break;
       case OptionId::Ratio:
-        line.answers.frequencyRatio = readEntry<runtime::Single>(value, NumberKind::Single, figure::degreeRange, why);
+        line.answers.frequencyRatio = readEntry<runtime::Single>(value, figure::degreeRange, why);
         if (!line.answers.frequencyRatio) return refuseValue();
         break;
       case OptionId::Phase:
-        line.answers.initialPhase = readEntry<runtime::Single>(value, NumberKind::Single, figure::degreeRange, why);
+        line.answers.initialPhase = readEntry<runtime::Single>(value, figure::degreeRange, why);
         if (!line.answers.initialPhase) return refuseValue();
         break;
       case OptionId::Period:
         periodAsked = true;
-        line.answers.colorCyclePeriod = readEntry<std::int16_t>(value, NumberKind::Int16, figure::periodRange, why);
+        line.answers.colorCyclePeriod = readEntry<std::int16_t>(value, figure::periodRange, why);
         if (!line.answers.colorCyclePeriod) return refuseValue();
         break;
       case OptionId::Automatic:

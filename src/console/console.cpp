@@ -1,9 +1,10 @@
 #include "console.h"
 
-#include <bit>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <vector>
+#include <iterator>
+#include <string>
 
 #include "graphics/display_adapter.h"
 #include "runtime/os_services.h"
@@ -41,70 +42,40 @@ void blankRows(int top, int bottom) {
 }
 
 // The exact decimal expansion of a finite, non-negative single: the value is
-// digits x 10^exponent, digits without leading zeros ("0" for zero). The
-// buffers are kept from call to call: the drawing prints a number at every
-// phase wrap, and the drawing loop must not allocate.
+// digits x 10^exponent, digits without leading or trailing zeros ("0" for
+// zero). The buffer is kept from call to call: the drawing prints a number
+// at every phase wrap, and the drawing loop must not allocate.
 struct ExactDecimal {
   std::string& digits;
   int exponent = 0;
 };
 
+// The longest expansion, of the smallest subnormal, has 105 significant
+// digits; 112 after the point leaves every single's expansion exact.
+constexpr int exactPrecision = 112;
+
 ExactDecimal exactDecimal(float magnitude) {
   static std::string digits = [] {
     std::string buffer;
-    buffer.reserve(128);  // the longest expansion, of the smallest subnormal, has 105 digits
-    return buffer;
-  }();
-  static std::vector<std::uint32_t> limbs = [] {
-    std::vector<std::uint32_t> buffer;
-    buffer.reserve(16);
+    buffer.reserve(exactPrecision + 1);
     return buffer;
   }();
   digits.clear();
-  auto bits = std::bit_cast<std::uint32_t>(magnitude);
-  std::uint32_t fraction = bits & 0x7FFFFF;
-  int biased = static_cast<int>((bits >> 23) & 0xFF);
-  std::uint32_t mantissa = biased == 0 ? fraction : (fraction | 0x800000);
-  int binaryExponent = biased == 0 ? -149 : biased - 150;
-  if (mantissa == 0) {
+  if (magnitude == 0) {
     digits += '0';
     return {digits, 0};
   }
-
-  // Base 10^9 limbs, lowest first. m * 2^k is m * 2^k for k >= 0 and
-  // m * 5^-k * 10^k for k < 0, so only small multiplications are needed.
-  constexpr std::uint32_t limbBase = 1000000000;
-  limbs.clear();
-  limbs.push_back(mantissa % limbBase);
-  limbs.push_back(mantissa / limbBase);
-  auto multiply = [](std::uint32_t factor) {
-    std::uint64_t carry = 0;
-    for (auto& limb : limbs) {
-      std::uint64_t product = static_cast<std::uint64_t>(limb) * factor + carry;
-      limb = static_cast<std::uint32_t>(product % limbBase);
-      carry = product / limbBase;
-    }
-    while (carry != 0) {
-      limbs.push_back(static_cast<std::uint32_t>(carry % limbBase));
-      carry /= limbBase;
-    }
-  };
-  ExactDecimal result{digits};
-  if (binaryExponent >= 0) {
-    for (int i = 0; i < binaryExponent; ++i) multiply(2);
-  } else {
-    for (int i = 0; i < -binaryExponent; ++i) multiply(5);
-    result.exponent = binaryExponent;
-  }
-  while (limbs.size() > 1 && limbs.back() == 0) limbs.pop_back();
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%u", limbs.back());
-  digits += buffer;
-  for (std::size_t i = limbs.size() - 1; i-- > 0;) {
-    std::snprintf(buffer, sizeof buffer, "%09u", limbs[i]);
-    digits += buffer;
-  }
-  return result;
+  // d.ddd...e±x, exact to the last digit given.
+  char text[exactPrecision + 16];
+  const std::to_chars_result written =
+      std::to_chars(std::begin(text), std::end(text), magnitude, std::chars_format::scientific, exactPrecision);
+  const char* const e = std::find(std::begin(text), written.ptr, 'e');
+  digits += text[0];
+  digits.append(text + 2, static_cast<std::size_t>(e - (text + 2)));
+  int power = 0;
+  std::from_chars(e[1] == '+' ? e + 2 : e + 1, written.ptr, power);
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  return {digits, power - static_cast<int>(digits.size()) + 1};
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "console/console.h"
 #include "console/keys.h"
@@ -445,29 +446,19 @@ std::string pollRedirectedKey() {
 }
 
 template <class Target>
-void inputInto(Target& target, NumberKind kind, const AcceptedRange* range) {
+void inputInto(Target& target, const AcceptedRange* range) {
   for (;;) {
     printString("? ", PrintSeparator::Semicolon);
     std::string line = readLine();
     lineBreak();
-    ParseResult parsed = parseNumberText(line, 0, kind);
-    std::string_view message;
-    if (parsed.error == ParseError::Overflow) {
-      message = "Overflow";
-    } else if (parsed.error == ParseError::TypeMismatch) {
-      message = "Type mismatch";
-    } else if (parsed.stopCharacter < 0) {
-      Target value =
-          kind == NumberKind::Single ? static_cast<Target>(parsed.real) : static_cast<Target>(parsed.integer);
-      if (!range || (value >= range->minimum && value <= range->maximum)) {
-        target = value;
-        return;
-      }
-      message = range->message;
+    const CheckedEntry<Target> entry = checkEntry<Target>(line, range);
+    if (entry.value) {
+      target = *entry.value;
+      return;
     }
-    if (!message.empty()) {
+    if (!entry.refusal.empty()) {
       lineBreak();
-      printString(message, PrintSeparator::Semicolon);
+      printString(entry.refusal, PrintSeparator::Semicolon);
     }
     lineBreak();
     printString("Redo from start", PrintSeparator::EndOfLine);
@@ -476,6 +467,20 @@ void inputInto(Target& target, NumberKind kind, const AcceptedRange* range) {
 
 }  // namespace
 
+template <class Value>
+CheckedEntry<Value> checkEntry(std::string_view text, const AcceptedRange* range) {
+  constexpr NumberKind kind = std::is_same_v<Value, runtime::Single> ? NumberKind::Single : NumberKind::Int16;
+  const ParseResult parsed = parseNumberText(text, 0, kind);
+  if (parsed.error == ParseError::Overflow) return {std::nullopt, "Overflow"};
+  if (parsed.error == ParseError::TypeMismatch) return {std::nullopt, "Type mismatch"};
+  if (parsed.stopCharacter >= 0) return {};
+  const Value value = kind == NumberKind::Single ? static_cast<Value>(parsed.real) : static_cast<Value>(parsed.integer);
+  if (range && !(value >= range->minimum && value <= range->maximum)) return {std::nullopt, range->message};
+  return {value, {}};
+}
+template CheckedEntry<runtime::Single> checkEntry(std::string_view, const AcceptedRange*);
+template CheckedEntry<std::int16_t> checkEntry(std::string_view, const AcceptedRange*);
+
 std::string readLine() {
   LineEditor editor;
   if (!runtime::os::standardInputIsConsole()) return editor.readRedirected();
@@ -483,9 +488,9 @@ std::string readLine() {
   return editor.edit();
 }
 
-void inputNumber(runtime::Single& target, const AcceptedRange* range) { inputInto(target, NumberKind::Single, range); }
+void inputNumber(runtime::Single& target, const AcceptedRange* range) { inputInto(target, range); }
 
-void inputNumber(std::int16_t& target, const AcceptedRange* range) { inputInto(target, NumberKind::Int16, range); }
+void inputNumber(std::int16_t& target, const AcceptedRange* range) { inputInto(target, range); }
 
 // A key is waiting (or a redirected input is read): what pollKey gives.
 void detail::takeWaitingKey(std::string& key) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,19 @@ struct AcceptedRange {
   double maximum;
   std::string_view message;
 };
+
+// An entry's text read and range-checked as the dialogue does it: the value
+// when accepted; else why not ("Overflow", "Type mismatch" or the range's
+// message), empty for text that is no number (the dialogue only asks again).
+template <class Value>
+struct CheckedEntry {
+  std::optional<Value> value;
+  std::string_view refusal;
+};
+template <class Value>
+CheckedEntry<Value> checkEntry(std::string_view text, const AcceptedRange* range);
+extern template CheckedEntry<runtime::Single> checkEntry(std::string_view, const AcceptedRange*);
+extern template CheckedEntry<std::int16_t> checkEntry(std::string_view, const AcceptedRange*);
 
 // Repeats "? " and the edited line until the text is acceptable.
 void inputNumber(runtime::Single& target, const AcceptedRange* range = nullptr);

@@ -10,7 +10,6 @@
 namespace figure {
 
 void setPresetAnswers(const PresetAnswers& answers) { figureState().presets = answers; }
-const PresetAnswers& presetAnswers() { return figureState().presets; }
 
 void inputOrPreset(runtime::Single& target, const std::optional<runtime::Single>& preset) {
   if (!preset) {

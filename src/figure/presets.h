@@ -23,6 +23,5 @@ struct PresetAnswers {
 
 // Set before runFigureProgram; forgotten when a test resets the run.
 void setPresetAnswers(const PresetAnswers& answers);
-const PresetAnswers& presetAnswers();
 
 }  // namespace figure

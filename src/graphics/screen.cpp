@@ -27,10 +27,10 @@ struct StartupScreen {
   bool needsModeSet = false;  // not a text mode that can be taken over
 };
 
-constexpr ModeDescriptor graphicsDescriptor{ScreenMode::Graphics256, biosGraphics256, 40, 25, false, 15, 0};
+constexpr ModeDescriptor graphicsDescriptor{ScreenMode::Graphics256, biosGraphics256, 40, 25, false};
 
 constexpr ModeDescriptor textDescriptor(std::uint8_t biosMode, std::uint8_t columns, std::uint8_t rows, bool colour) {
-  return ModeDescriptor{ScreenMode::Text, biosMode, columns, rows, colour, 7, 0};
+  return ModeDescriptor{ScreenMode::Text, biosMode, columns, rows, colour};
 }
 
 StartupScreen startup;

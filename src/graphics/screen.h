@@ -15,7 +15,6 @@ struct ModeDescriptor {
   std::uint8_t biosMode;
   std::uint8_t columns, rows;
   bool colour;
-  std::uint8_t foreground, background;  // text colours after the mode is set
 };
 
 struct GraphicsState {
@@ -52,8 +51,6 @@ void adoptStartupMode();    // before the program's first step
 void prepareScreen();       // by every screen operation; acts only the first time
 void restoreStartupMode();  // at the end of the run
 void setScreenMode(ScreenMode mode);
-ScreenMode currentScreenMode();
-const ModeDescriptor& currentModeDescriptor();
 bool screenUsed();  // a screen operation ran in this run
 
 // Viewport and world window.

@@ -2,7 +2,13 @@
 // process; the program never calls these.
 #pragma once
 
+#include "graphics/screen.h"
+
 namespace graphics {
+
+// The mode the program believes in force (the display may lag behind it).
+ScreenMode currentScreenMode();
+const ModeDescriptor& currentModeDescriptor();
 
 // Forget the run: the start-up mode adopted anew.
 void resetScreenForTest();

@@ -35,4 +35,26 @@ void endBy(int number) {
   std::_Exit(128 + number);  // not reached
 }
 
+void SignalHandlers::install(int number, void (*handler)(int), bool keepIgnored, int flags) {
+  struct sigaction action {
+  }, previous{};
+  if (sigaction(number, nullptr, &previous) != 0) return;
+  if (keepIgnored && previous.sa_handler == SIG_IGN) return;
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;
+  sigaction(number, &action, nullptr);
+  previous_.emplace_back(number, previous);
+}
+
+void SignalHandlers::installEnding(void (*handler)(int)) {
+  for (int number : endingSignals()) install(number, handler, true, SA_RESTART);
+  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) install(number, handler, true, SA_RESTART);
+}
+
+void SignalHandlers::restore() {
+  for (const auto& [number, previous] : previous_) sigaction(number, &previous, nullptr);
+  previous_.clear();
+}
+
 }  // namespace platform

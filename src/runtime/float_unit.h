@@ -15,6 +15,19 @@
 
 namespace runtime::float_unit {
 
+// The double sum a + b, the exact sum rounded once, and what that rounding
+// left off (two-sum): zero exactly when the double sum is exact, NaN when it
+// is not finite.
+struct TwoSum {
+  double sum;
+  double error;
+};
+inline TwoSum twoSum(double a, double b) {
+  const double sum = a + b;
+  const double bPart = sum - a;
+  return {sum, (a - (sum - bPart)) + (b - bPart)};
+}
+
 // Always compiled, so that the tests can hold them to the instructions.
 namespace portable {
 
@@ -72,9 +85,7 @@ inline long double roundTo64Bits(long double value) {
 // of it; that tie then goes to the even one of the two. An even s keeps
 // it, and so does a power of two (which is even) with the finer grid below.
 inline double sumRoundedTwice(double a, double b) {
-  const double sum = a + b;
-  const double bPart = sum - a;
-  const double error = (a - (sum - bPart)) + (b - bPart);
+  const auto [sum, error] = twoSum(a, b);
   if (error == 0 || !std::isfinite(sum)) return sum;
   const auto bits = std::bit_cast<std::uint64_t>(sum);
   if ((bits & 1) == 0) return sum;

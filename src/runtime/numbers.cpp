@@ -53,8 +53,6 @@ std::int32_t multiplyLong(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::int64_t>(a) * b));
 }
 
-int compareLong(std::int32_t a, std::int32_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
-
 // In doubles, which read the clock at every phase wrap without long double.
 // The hundredths are a whole number, exact in a double. Their hundredth is
 // either exact in a single or not a binary fraction at all, and then at

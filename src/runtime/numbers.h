@@ -36,9 +36,6 @@ inline Int roundChecked(Value value) {
 // Round-to-nearest, ties to even, with the range checked on the rounded
 // value. Inline: the drawing loop rounds three times per segment. The double
 // forms are for values that are already doubles, and cheaper.
-inline std::int16_t roundToInteger(Working value) {
-  return detail::roundChecked<std::int16_t>(float_unit::roundTo64Bits(value));
-}
 inline std::int32_t roundToLong(Working value) {
   return detail::roundChecked<std::int32_t>(float_unit::roundTo64Bits(value));
 }
@@ -103,9 +100,7 @@ namespace detail {
 Double extendedSum(Double a, Double b);  // out of line
 }  // namespace detail
 inline Double sumToDouble(Double a, Double b) {
-  const Double sum = a + b;
-  const Double bPart = sum - a;
-  const Double error = (a - (sum - bPart)) + (b - bPart);
+  const auto [sum, error] = float_unit::twoSum(a, b);
   if (error != 0) [[unlikely]]  // also a NaN from an infinite sum
     return detail::extendedSum(a, b);
   return sum;
@@ -118,7 +113,6 @@ Working sine(Working radians);  // magnitude above 2^31: error 5
 Working arctangent(Working value);
 
 std::int32_t multiplyLong(std::int32_t a, std::int32_t b);  // low 32 bits
-int compareLong(std::int32_t a, std::int32_t b);            // -1, 0 or 1
 
 struct TimeOfDay {
   int hours = 0;       // 0..23

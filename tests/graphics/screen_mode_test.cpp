@@ -3,6 +3,7 @@
 #include <string>
 
 #include "graphics/palette.h"
+#include "graphics/test_hooks.h"
 #include "graphics_fixture.h"
 #include "runtime/program_end.h"
 
@@ -65,9 +66,6 @@ TEST_F(ScreenModes, SwitchToGraphicsClearsAndResetsEverything) {
   EXPECT_FALSE(state.windowActive);
   for (int i = 0; i < 256; ++i) EXPECT_EQ(d().paletteRegister(i), graphics::defaultPalette()[i]) << i;
   EXPECT_EQ(consoleResets(), (std::vector<ConsoleResetCall>{{40, 25, ScreenMode::Graphics256}}));
-  const auto& mode = graphics::currentModeDescriptor();
-  EXPECT_EQ(mode.foreground, 15);
-  EXPECT_EQ(mode.background, 0);
 }
 
 TEST_F(ScreenModes, GraphicsTwiceKeepsPaletteViewportAndPicture) {

@@ -8,7 +8,7 @@
 
 #include "graphics/display_adapter.h"
 #include "platform/web/web_screen.h"
-#include "platform/window/picture.h"
+#include "platform/picture/picture.h"
 
 namespace {
 

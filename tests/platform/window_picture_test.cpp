@@ -6,7 +6,7 @@
 
 #include "graphics/font.h"
 #include "graphics/palette.h"
-#include "platform/window/picture.h"
+#include "platform/picture/picture.h"
 
 namespace {
 

@@ -39,7 +39,7 @@
 #include "graphics/display_adapter.h"
 #include "graphics/screen.h"
 #include "platform/terminal/pixel_picture.h"
-#include "platform/window/picture.h"
+#include "platform/picture/picture.h"
 #include "runtime/keyboard.h"
 #include "runtime/os_services.h"
 #include "runtime/program_end.h"

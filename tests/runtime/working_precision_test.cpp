@@ -44,7 +44,6 @@ TEST_F(WorkingPrecision, ResultsRoundedFirstToSixtyFourBits) {
        1.0},
       {"register sum", [] { return runtime::sumToDouble(1.0, 0x1p-53 + 0x1p-65); }, 1.0},
       {"rounding to long", [] { return double(runtime::roundToLong(Working{0.5} + 0x1p-70L)); }, 0.0},
-      {"rounding to integer", [] { return double(runtime::roundToInteger(Working{-2.5} - 0x1p-70L)); }, -2.0},
       {"floor", [] { return double(runtime::floorValue(Working{1} - 0x1p-70L)); }, 1.0},
       {"kept value", [] { return double(runtime::keepWorking(Working{1} - 0x1p-70L) == 1); }, 1.0},
       {"divisor formed just before",

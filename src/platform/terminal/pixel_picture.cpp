@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "graphics/pc_charset.h"
-
 namespace platform::terminal {
 
 namespace {
@@ -18,10 +16,6 @@ constexpr int width = graphics::pixelWidth;
 // status rows, with 240 image rows to every 200 of the picture.
 int imageRowsFor(int multiple) {
   return (imageSourceRows * 240 * multiple + graphics::pixelHeight - 1) / graphics::pixelHeight;
-}
-
-Rgb8 toRgb8(graphics::Rgb6 c) {
-  return Rgb8{graphics::intensity8(c.red), graphics::intensity8(c.green), graphics::intensity8(c.blue)};
 }
 
 int writeToString(char* data, int size, void* priv) {
@@ -133,9 +127,7 @@ CellGrid renderImageScreen(const graphics::DisplaySnapshot& snapshot, TerminalSi
     if (row >= grid.rows) break;
     for (int column = 0; column < snapshot.columns && layout.statusColumn + column < grid.columns; ++column) {
       std::size_t index = static_cast<std::size_t>(textRow * snapshot.columns + column);
-      char32_t ch = graphics::pcToUnicode(snapshot.characters[index]);
-      if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0)) ch = U' ';
-      if (!charset.canShow(ch)) ch = U'?';
+      const char32_t ch = shownCharacter(snapshot.characters[index], charset);
       Cell& cell = grid.at(row, layout.statusColumn + column);
       cell.character = ch;
       if (ch != U' ') cell.foreground = terminalColor(palette[snapshot.attributes[index]], depth);
@@ -244,8 +236,7 @@ bool ImageSender::changed(const graphics::DisplaySnapshot& snapshot, const Image
                      sentPixels_.end());
 }
 
-std::string ImageSender::update(const graphics::DisplaySnapshot& snapshot, const ImageLayout& layout,
-                                int cellHeight) {
+std::string ImageSender::update(const graphics::DisplaySnapshot& snapshot, const ImageLayout& layout, int cellHeight) {
   if (!layout.fits || cellHeight <= 0) return {};
   const ImagePalette palette = imagePalette(snapshot);
   const bool whole = !onScreen_ || layout != layout_ || palette != palette_;

@@ -59,23 +59,12 @@ std::uint32_t nearestAnsi(Rgb8 c) {
   return static_cast<std::uint32_t>(best);
 }
 
-Rgb8 toRgb8(graphics::Rgb6 c) {
-  return Rgb8{graphics::intensity8(c.red), graphics::intensity8(c.green), graphics::intensity8(c.blue)};
-}
-
 bool containsAny(const char* text, std::initializer_list<std::string_view> words) {
   if (!text) return false;
   std::string_view value(text);
   for (std::string_view word : words)
     if (value.find(word) != std::string_view::npos) return true;
   return false;
-}
-
-char32_t shownCharacter(std::uint8_t code, const CharacterSet& charset) {
-  char32_t ch = graphics::pcToUnicode(code);
-  // A control character would act on the terminal instead of showing.
-  if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0)) return U' ';
-  return charset.canShow(ch) ? ch : U'?';
 }
 
 CursorStyle cursorStyle(graphics::CursorShape shape) {
@@ -383,6 +372,13 @@ void appendMove(std::string& out, int row, int column) {
 }
 
 }  // namespace
+
+char32_t shownCharacter(std::uint8_t code, const CharacterSet& charset) {
+  char32_t ch = graphics::pcToUnicode(code);
+  // A control character would act on the terminal instead of showing.
+  if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0)) return U' ';
+  return charset.canShow(ch) ? ch : U'?';
+}
 
 ColorDepth detectColorDepth(const char* term, const char* colorTerm) {
   if (containsAny(colorTerm, {"truecolor", "24bit"})) return ColorDepth::TrueColor;

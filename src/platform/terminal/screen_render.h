@@ -23,6 +23,9 @@ struct Rgb8 {
   std::uint8_t red = 0, green = 0, blue = 0;
   friend bool operator==(const Rgb8&, const Rgb8&) = default;
 };
+constexpr Rgb8 toRgb8(graphics::Rgb6 c) {
+  return Rgb8{graphics::intensity8(c.red), graphics::intensity8(c.green), graphics::intensity8(c.blue)};
+}
 
 // A colour as the terminal is told it: 0xRRGGBB for TrueColor, an index of
 // the 256-colour table for Indexed256, an ANSI colour 0..15 for Ansi16; or
@@ -80,6 +83,10 @@ struct PictureLayout {
 };
 PictureLayout pictureLayout(TerminalSize size);
 
+// A PC character as a cell shows it in this set: a blank for a control
+// character, '?' for one the set lacks.
+char32_t shownCharacter(std::uint8_t code, const CharacterSet& charset);
+
 // The layout in a terminal with this character set: blocks where it has
 // neither braille nor half blocks.
 PictureLayout pictureLayout(TerminalSize size, const CharacterSet& charset);
@@ -103,8 +110,7 @@ void updateDisplay(const graphics::DisplaySnapshot& snapshot, const graphics::Di
 // (first frame, after a resize) the screen is cleared and drawn whole.
 // With `changedRows`, only the flagged rows are compared; the others must
 // be equal.
-std::string encodeFrame(const CellGrid* shown, const CellGrid& next,
-                        const CharacterSet& charset = CharacterSet::utf8(),
+std::string encodeFrame(const CellGrid* shown, const CellGrid& next, const CharacterSet& charset = CharacterSet::utf8(),
                         const std::vector<std::uint8_t>* changedRows = nullptr);
 
 // The terminal's cells from one frame to the next: what is on the screen,

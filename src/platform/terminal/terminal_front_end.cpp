@@ -211,11 +211,7 @@ class TerminalFrontEnd final : public FrontEnd {
   bool closed_ = false;
   int signalStatus_ = 0;
   int endedBy_ = 0;
-  struct Installed {
-    int number;
-    struct sigaction previous;
-  };
-  std::vector<Installed> installed_;
+  SignalHandlers handlers_;
 };
 
 bool TerminalFrontEnd::takeTerminal() {
@@ -250,24 +246,11 @@ bool TerminalFrontEnd::start() {
   changeEvent.store(event, std::memory_order_release);
   graphics::display().setChangeListener(onDisplayChange);
   ttyDescriptor = fd_;
-  auto install = [&](int number, void (*handler)(int), bool keepIgnored) {
-    struct sigaction action {
-    }, previous{};
-    sigaction(number, nullptr, &previous);
-    // Ignored by whoever started us (nohup, a background job): stays so.
-    if (keepIgnored && previous.sa_handler == SIG_IGN) return;
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = handler == onSignal ? SA_RESTART : 0;
-    sigaction(number, &action, nullptr);
-    installed_.push_back({number, previous});
-  };
-  for (int number : crashSignals) install(number, onCrash, false);
+  for (int number : crashSignals) handlers_.install(number, onCrash, false, 0);
   // Every other signal whose default action ends the process: the run ends
   // on the loop, then the process ends by the same signal.
-  for (int number : endingSignals()) install(number, onSignal, true);
-  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) install(number, onSignal, true);
-  for (int number : jobSignals) install(number, onSignal, false);
+  handlers_.installEnding(onSignal);
+  for (int number : jobSignals) handlers_.install(number, onSignal, false, SA_RESTART);
   bells_ = runtime::os::bellCount();
   size_ = querySize();
   if (!takeTerminal()) return false;
@@ -512,8 +495,7 @@ void TerminalFrontEnd::shutDown() {
   if (closed_) return;
   closed_ = true;
   releaseTerminal();
-  for (const Installed& handler : installed_) sigaction(handler.number, &handler.previous, nullptr);
-  installed_.clear();
+  handlers_.restore();
   // A signal that came after the loop had stopped still ends the process.
   unsigned char numbers[32];
   ssize_t got = wakePipe[0] >= 0 ? ::read(wakePipe[0], numbers, sizeof numbers) : 0;

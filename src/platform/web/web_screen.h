@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "graphics/display_adapter.h"
-#include "platform/window/picture.h"
+#include "platform/picture/picture.h"
 
 namespace platform::web {
 

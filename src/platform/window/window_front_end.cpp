@@ -22,7 +22,7 @@
 #include "platform/end_signals.h"
 #include "platform/program_title.h"
 #include "platform/window/key_translator.h"
-#include "platform/window/picture.h"
+#include "platform/picture/picture.h"
 #include "runtime/keyboard.h"
 #include "runtime/os_services.h"
 
@@ -319,10 +319,8 @@ class SdlWindowFrontEnd final : public WindowFrontEnd {
 
   bool ending_ = false;
   bool closed_ = false;
-  bool handlersInstalled_ = false;
   int signalStatus_ = 0;
-  // The handlers replaced, to put back at the end.
-  std::vector<std::pair<int, struct sigaction>> previous_;
+  SignalHandlers handlers_;
   std::uint64_t framesPresented_ = 0;
   std::optional<Clock::time_point> firstFrame_;
 };
@@ -370,20 +368,7 @@ bool SdlWindowFrontEnd::open() {
     frameInterval_ =
         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / mode.refresh_rate));
 
-  std::vector<int> caught(endingSignals().begin(), endingSignals().end());
-  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) caught.push_back(number);
-  for (int number : caught) {
-    struct sigaction action {
-    }, previous{};
-    // One ignored from the start (nohup) stays ignored.
-    if (sigaction(number, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(number, &action, nullptr);
-    previous_.emplace_back(number, previous);
-  }
-  handlersInstalled_ = true;
+  handlers_.installEnding(onSignal);
   bells_ = runtime::os::bellCount();
   if (Uint32 type = SDL_RegisterEvents(1); type != static_cast<Uint32>(-1)) {
     changeEventType.store(type, std::memory_order_relaxed);
@@ -775,8 +760,7 @@ void SdlWindowFrontEnd::shutDown() {
   window_ = nullptr;
   xDisplay_ = nullptr;
   lossHandled.store(false, std::memory_order_release);
-  if (handlersInstalled_)
-    for (const auto& [number, previous] : previous_) sigaction(number, &previous, nullptr);
+  handlers_.restore();
 }
 
 }  // namespace

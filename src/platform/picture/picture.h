@@ -1,6 +1,7 @@
-// What the window shows: the display model as an 8-bit picture with its
-// colour table, and the scaling of that picture onto the window. Kept free
-// of SDL so that a reference program renders exactly what the window shows.
+// What the window and the page show: the display model as an 8-bit picture
+// with its colour table, and the scaling of that picture onto the window.
+// Kept free of SDL so that the page and a reference program render exactly
+// what the window shows.
 #pragma once
 
 #include <array>
