@@ -6,7 +6,7 @@
 source "$(dirname "${BASH_SOURCE[0]}")/terminal_helpers.bash"
 program=$(dirname "$binary")/tests/terminal_error_tool
 [ -x "$program" ] || fail "$program not built"
-program_stderr=/dev/tty
+program_stderr=pane
 
 # fault, then the lines of its report
 check_fault() {

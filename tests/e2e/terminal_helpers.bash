@@ -36,13 +36,14 @@ open_pane() {  # command, columns, rows
 }
 
 # Starts the binary (or $program) in a pane, by default 80x25, its standard
-# error to $work/stderr (or $program_stderr). The wrapper records the
+# error to $work/stderr (left on the pane when program_stderr=pane). The wrapper records the
 # terminal modes before and after, the exit status, and in $work/signal the
 # signal that killed the program (0 when it exited). The shell around the
 # program outlives the Ctrl+C, Ctrl+\ and Ctrl+Z that the tests type.
 start_program_with() {  # env words (-u NAME unsets one), input file or "", columns, rows, then arguments (simple words)
   local environment=$1 input=${2:-} columns=${3:-80} rows=${4:-25} redirect="" arguments="" argument
-  local unsets="" assignments="" words i
+  local unsets="" assignments="" words i errors=" 2>\"$work/stderr\""
+  [ "${program_stderr:-}" = pane ] && errors=""
   shift $(($# < 4 ? $# : 4))
   [ -n "$input" ] && redirect="<$input"
   for argument in "$@"; do arguments+=" '$argument'"; done
@@ -65,7 +66,7 @@ env -u DISPLAY -u WAYLAND_DISPLAY$unsets LANG=C.UTF-8$assignments perl -e '
   system { \$ARGV[0] } @ARGV;
   open my \$out, ">", "$work/signal.new" or die; print \$out (\$? & 127), "\\n"; close \$out;
   exit((\$? & 127) ? 128 + (\$? & 127) : \$? >> 8)' \
-  sh -c 'echo \$\$ >"\$1"; shift; exec "\$@"' sh "$work/pid" "${program:-$binary}"$arguments $redirect 2>"${program_stderr:-$work/stderr}" \
+  sh -c 'echo \$\$ >"\$1"; shift; exec "\$@"' sh "$work/pid" "${program:-$binary}"$arguments $redirect$errors \
   && status=0 || status=\$?
 stty -g >"$work/modes-after"
 mv "$work/signal.new" "$work/signal"

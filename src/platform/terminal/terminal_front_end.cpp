@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -86,12 +85,10 @@ void writeAll(int fd, const char* data, std::size_t size) {
   }
 }
 
-void holdStandardError(int tty) {
-  struct stat error {
-  }, terminal{};
-  if (savedStandardError >= 0 || fstat(STDERR_FILENO, &error) != 0 || fstat(tty, &terminal) != 0 ||
-      !S_ISCHR(error.st_mode) || error.st_rdev != terminal.st_rdev)
-    return;
+void holdStandardError() {
+  // Only where standard error is the terminal we hold, the controlling one
+  // (opened as /dev/tty or as its own device): tcgetsid fails on any other.
+  if (savedStandardError >= 0 || !isatty(STDERR_FILENO) || tcgetsid(STDERR_FILENO) != getsid(0)) return;
   // Not blocking: a writer that fills the pipe loses the rest, not its thread.
   int ends[2];
   if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return;
@@ -289,7 +286,7 @@ bool TerminalFrontEnd::takeTerminal() {
   if (tcsetattr(fd_, TCSADRAIN, &raw) != 0) return false;
   terminalTaken = 1;
   writeAll(fd_, enterSequence.data(), enterSequence.size());
-  holdStandardError(fd_);
+  holdStandardError();
   screen_.reset();
   return true;
 }
