@@ -1,5 +1,8 @@
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,18 +25,22 @@ void startProgram() {
   figure::runFigureProgram();
 }
 
+// The help or the version on standard output; a write that fails says why.
+int printText(const std::string& text, const char* what) {
+  std::fputs(text.c_str(), stdout);
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+  std::fprintf(stderr, "lissajous: cannot write the %s: %s\n", what, std::strerror(errno));
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const cli::CommandLine line = cli::parseCommandLine(arguments);
   switch (line.action) {
-    case cli::CommandLine::Action::Help:
-      std::fputs(cli::helpText().c_str(), stdout);
-      return std::fflush(stdout) == 0 ? 0 : 1;
-    case cli::CommandLine::Action::Version:
-      std::fputs(cli::versionText().c_str(), stdout);
-      return std::fflush(stdout) == 0 ? 0 : 1;
+    case cli::CommandLine::Action::Help: return printText(cli::helpText(), "help");
+    case cli::CommandLine::Action::Version: return printText(cli::versionText(), "version");
     case cli::CommandLine::Action::Refuse:
       std::fprintf(stderr, "lissajous: %s\n", line.error.c_str());
       return cli::refusedStatus;

@@ -2,8 +2,9 @@
 # tmux server and reads its screen back. Sourced, not run.
 source "$(dirname "${BASH_SOURCE[0]}")/common.bash"
 
-socket="lissajous-e2e-$$"
-tmux_() { tmux -u -L "$socket" -f /dev/null "$@"; }
+# The server's socket in the scratch folder, which goes with it.
+socket="$work/tmux"
+tmux_() { tmux -u -S "$socket" -f /dev/null "$@"; }
 timeout_seconds=${E2E_TIMEOUT:-30}
 
 cleanup() {
@@ -27,19 +28,22 @@ open_pane() {  # command, columns, rows
   # A server of its own for each run: a server being killed may still hold
   # the old socket.
   tmux_ kill-server 2>/dev/null || true
-  socket="$socket-x"
+  panes=$((${panes:-0} + 1))
+  socket="$work/tmux-$panes"
   : >"$work/output"
   tmux_ new-session -d -x "${2:-80}" -y "${3:-25}" "$1"
   tmux_ pipe-pane -o "cat >>$work/output"
 }
 
-# Starts the binary in a pane, by default 80x25. The wrapper records the
+# Starts the binary (or $program) in a pane, by default 80x25, its standard
+# error to $work/stderr (left on the pane when program_stderr=pane). The wrapper records the
 # terminal modes before and after, the exit status, and in $work/signal the
 # signal that killed the program (0 when it exited). The shell around the
 # program outlives the Ctrl+C, Ctrl+\ and Ctrl+Z that the tests type.
 start_program_with() {  # env words (-u NAME unsets one), input file or "", columns, rows, then arguments (simple words)
   local environment=$1 input=${2:-} columns=${3:-80} rows=${4:-25} redirect="" arguments="" argument
-  local unsets="" assignments="" words i
+  local unsets="" assignments="" words i errors=" 2>\"$work/stderr\""
+  [ "${program_stderr:-}" = pane ] && errors=""
   shift $(($# < 4 ? $# : 4))
   [ -n "$input" ] && redirect="<$input"
   for argument in "$@"; do arguments+=" '$argument'"; done
@@ -62,7 +66,7 @@ env -u DISPLAY -u WAYLAND_DISPLAY$unsets LANG=C.UTF-8$assignments perl -e '
   system { \$ARGV[0] } @ARGV;
   open my \$out, ">", "$work/signal.new" or die; print \$out (\$? & 127), "\\n"; close \$out;
   exit((\$? & 127) ? 128 + (\$? & 127) : \$? >> 8)' \
-  sh -c 'echo \$\$ >"\$1"; shift; exec "\$@"' sh "$work/pid" "$binary"$arguments $redirect 2>"$work/stderr" \
+  sh -c 'echo \$\$ >"\$1"; shift; exec "\$@"' sh "$work/pid" "${program:-$binary}"$arguments $redirect$errors \
   && status=0 || status=\$?
 stty -g >"$work/modes-after"
 mv "$work/signal.new" "$work/signal"

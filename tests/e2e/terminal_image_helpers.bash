@@ -4,7 +4,8 @@
 # the model's picture at the scale used, and a check that no image is left.
 # Sourced after window_helpers.bash; the test defines start_terminal_window
 # (which starts the emulator on "$work/inner.sh" with the title
-# lissajous-terminal at ${columns}x${rows} cells and sets terminal_pid).
+# lissajous-terminal at ${columns}x${rows} cells and sets terminal_pid) and
+# sets protocol (sixel or kitty).
 
 terminal_pid=
 stop_terminal() {
@@ -40,7 +41,7 @@ find_terminal() {
 }
 
 terminal_matches() {
-  shot && "$reference" terminal "$work/shot.ppm" --cells "${columns}x${rows}" --cell "$cell" \
+  shot && "$reference" terminal "$work/shot.ppm" --cells "${columns}x${rows}" --cell "$cell" --protocol "${protocol:?}" \
     --save "$work/expected.ppm" "$@" >"$work/compare" 2>&1
 }
 expect_image() {

@@ -52,6 +52,14 @@ grep -qF $'\e[' "$work/stdout" && fail "--help opened a screen"
 [ "$("$binary" --version </dev/null)" = "lissajous $(sed -n 's/^project(lissajous VERSION \([0-9.]*\).*/\1/p' \
   "$(dirname "${BASH_SOURCE[0]}")/../../CMakeLists.txt")" ] || fail "--version"
 
+# Output that cannot be written: why, status 1.
+for option in help version; do
+  "$binary" --$option >/dev/full 2>"$work/stderr" </dev/null && status=0 || status=$?
+  [ "$status" = 1 ] || fail "--$option >/dev/full: status $status"
+  [ "$(cat "$work/stderr")" = "lissajous: cannot write the $option: No space left on device" ] ||
+    fail "--$option >/dev/full: stderr: $(cat "$work/stderr")"
+done
+
 # A front end asked for that cannot open: the reason, status 2.
 env -u DISPLAY -u WAYLAND_DISPLAY "$binary" --window </dev/null >/dev/null 2>"$work/stderr" && status=0 || status=$?
 [ "$status" = 2 ] || fail "--window without a display: status $status"

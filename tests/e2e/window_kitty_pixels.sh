@@ -7,7 +7,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/window_helpers.bash"
 source "$(dirname "${BASH_SOURCE[0]}")/terminal_image_helpers.bash"
 command -v kitty >/dev/null || fail "kitty is not installed"
 
-columns=120 rows=50
+columns=120 rows=50 protocol=kitty
 # No configuration of the user's; black and white only, no blinking, cells
 # from the top-left corner. Mesa's software OpenGL renders it under Xvfb.
 start_terminal_window() {

@@ -7,7 +7,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/window_helpers.bash"
 source "$(dirname "${BASH_SOURCE[0]}")/terminal_image_helpers.bash"
 command -v xterm >/dev/null || fail "xterm is not installed"
 
-columns=120 rows=50
+columns=120 rows=50 protocol=sixel
 start_terminal_window() {
   xterm -ti vt340 -xrm 'XTerm*decTerminalID: vt340' -xrm 'XTerm*numColorRegisters: 256' -b 0 -fn fixed \
     -geometry "${columns}x${rows}" -title lissajous-terminal -e sh "$work/inner.sh" 2>"$work/xterm.log" &

@@ -6,21 +6,39 @@
 // the run stops with "Illegal function call", the figure drawn so far still
 // on the screen during the key wait.
 //
-//   terminal_error_tool
+// With `uncaught` or `abort`, the run ends by a fault instead, after the
+// title screen and a key: an exception that nothing catches, or an abort
+// with a report of its own on standard error (as a failed assertion's).
+//
+//   terminal_error_tool [uncaught | abort]
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string_view>
+
 #include "console/layers.h"
 #include "figure/figure.h"
 #include "graphics/screen.h"
 #include "platform/front_end.h"
 #include "runtime/numbers.h"
+#include "runtime/os_services.h"
 #include "runtime/program_end.h"
 
-int main() {
+int main(int argc, char** argv) {
+  const std::string_view fault = argc > 1 ? argv[1] : "";
   return platform::runWithFrontEnd(
-      [] {
+      [fault] {
         console::connectLayers();
         runtime::setFloatingPointEnvironment();
         runtime::recordStartState();
         graphics::adoptStartupMode();
+        if (!fault.empty()) {
+          figure::showTitleScreen();
+          runtime::os::flushAndWaitKey();
+          if (fault == "uncaught") throw std::runtime_error("a fault that nothing catches");
+          std::fputs("terminal_error_tool: the program's own check failed\n", stderr);
+          std::abort();
+        }
         figure::FigureState& st = figure::figureState();
         st.settings = figure::FigureSettings{-0.25f, 360.0f, 32767};
         figure::buildSineTable();

@@ -5,7 +5,8 @@
 //
 //   window_reference compare SHOT.ppm [--save EXPECTED.ppm] STEP...
 //   window_reference colours SHOT.ppm
-//   window_reference terminal SHOT.ppm --cells COLUMNSxROWS --cell WIDTHxHEIGHT [--save EXPECTED.ppm] STEP...
+//   window_reference terminal SHOT.ppm --cells COLUMNSxROWS --cell WIDTHxHEIGHT --protocol sixel|kitty
+//                    [--save EXPECTED.ppm] STEP...
 //   window_reference canvas SHOT.ppm [--save EXPECTED.ppm] STEP...
 //
 // `canvas` compares the web page's canvas: at the picture's own size
@@ -16,7 +17,8 @@
 //
 // `terminal` compares the image that the terminal front end shows in a
 // terminal of that many cells of that size (the screenshot of its whole
-// text area, no border) with the model's picture at the same scale. Sixel
+// text area, no border) with the model's picture at the same scale, within
+// the image limit of a terminal of that protocol that tells none. Sixel
 // colours are percentages, so a channel may be off by up to 2.
 //
 // A STEP is text:CHARACTERS, enter, space, key:CHARACTER,SCAN (one key code)
@@ -334,7 +336,8 @@ int compareCanvas(const std::string& shotPath, const std::string& savePath, cons
 }
 
 int compareTerminal(const std::string& shotPath, int columns, int rows, int cellWidth, int cellHeight,
-                    const std::string& savePath, const std::vector<std::string>& steps) {
+                    platform::terminal::ImageProtocol protocol, const std::string& savePath,
+                    const std::vector<std::string>& steps) {
   Image shot;
   if (!readPpm(shotPath, shot)) {
     std::cerr << "window_reference: cannot read " << shotPath << '\n';
@@ -344,7 +347,8 @@ int compareTerminal(const std::string& shotPath, int columns, int rows, int cell
   auto snapshot = std::make_unique<graphics::DisplaySnapshot>();
   graphics::display().snapshot(*snapshot);
   namespace terminal = platform::terminal;
-  terminal::ImageLayout layout = terminal::imageLayout({columns, rows}, cellWidth, cellHeight);
+  terminal::ImageLayout layout =
+      terminal::imageLayout({columns, rows}, cellWidth, cellHeight, terminal::imageLimit(protocol, 0, 0));
   if (!layout.fits || snapshot->biosMode != graphics::biosGraphics256) {
     std::cout << "window_reference: no image in that terminal\n";
     return 1;
@@ -457,25 +461,29 @@ int main(int argc, char** argv) {
     }
     return compareCanvas(args[1], save, std::vector<std::string>(args.begin() + static_cast<long>(next), args.end()));
   }
-  if (args.size() >= 6 && args[0] == "terminal" && args[2] == "--cells" && args[4] == "--cell") {
+  if (args.size() >= 8 && args[0] == "terminal" && args[2] == "--cells" && args[4] == "--cell" &&
+      args[6] == "--protocol" && (args[7] == "sixel" || args[7] == "kitty")) {
     int columns = 0, rows = 0, cellWidth = 0, cellHeight = 0;
     if (std::sscanf(args[3].c_str(), "%dx%d", &columns, &rows) != 2 ||
         std::sscanf(args[5].c_str(), "%dx%d", &cellWidth, &cellHeight) != 2) {
       std::cerr << "window_reference: bad size\n";
       return 2;
     }
+    const auto protocol =
+        args[7] == "sixel" ? platform::terminal::ImageProtocol::Sixel : platform::terminal::ImageProtocol::Kitty;
     std::string save;
-    std::size_t next = 6;
-    if (args.size() >= 8 && args[6] == "--save") {
-      save = args[7];
-      next = 8;
+    std::size_t next = 8;
+    if (args.size() >= 10 && args[8] == "--save") {
+      save = args[9];
+      next = 10;
     }
-    return compareTerminal(args[1], columns, rows, cellWidth, cellHeight, save,
+    return compareTerminal(args[1], columns, rows, cellWidth, cellHeight, protocol, save,
                            std::vector<std::string>(args.begin() + static_cast<long>(next), args.end()));
   }
   std::cerr << "usage: window_reference compare SHOT.ppm [--save EXPECTED.ppm] STEP...\n"
                "       window_reference colours SHOT.ppm\n"
-               "       window_reference terminal SHOT.ppm --cells CxR --cell WxH [--save EXPECTED.ppm] STEP...\n"
+               "       window_reference terminal SHOT.ppm --cells CxR --cell WxH --protocol sixel|kitty\n"
+               "                        [--save EXPECTED.ppm] STEP...\n"
                "       window_reference canvas SHOT.ppm [--save EXPECTED.ppm] STEP...\n";
   return 2;
 }

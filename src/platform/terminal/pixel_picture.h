@@ -39,7 +39,7 @@ CellSize windowCellSize(int columns, int rows, int pixelWidth, int pixelHeight);
 CellSize chooseCellSize(CellSize window, CellSize answered, bool images, CellSize assumed);
 
 // No image is larger either way: 12 multiples (3840x2420) fill a 4K
-// screen, and the buffers of one frame stay within some 100 MB.
+// screen, and the program stays near 100 MB at the most.
 inline constexpr int largestImageSide = 4096;
 // xterm drops sixel images larger than its maxGraphicSize, 1000x1000 unless
 // its user set it, and does not tell it.

@@ -2,6 +2,7 @@
 // controlling terminal (/dev/tty, so redirected standard streams do not
 // matter), turns its input into PC keys, and gives the terminal back on
 // every way out, a crash included.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -75,6 +76,12 @@ void onDisplayChange() {
   std::uint64_t one = 1;
   if (fd >= 0) (void)::write(fd, &one, sizeof one);
 }
+// While the terminal is ours, what goes to standard error on it (a fatal
+// report: std::terminate's, an abort's, a sanitizer's) would be written on
+// the alternate screen and vanish with it: it is held in a pipe, and
+// written out once the terminal is given back.
+volatile sig_atomic_t heldStandardError = -1;   // the pipe's read end
+volatile sig_atomic_t savedStandardError = -1;  // standard error as it was
 
 // Only write(2) and tcsetattr(3): both are safe in a signal handler.
 void writeAll(int fd, const char* data, std::size_t size) {
@@ -87,6 +94,43 @@ void writeAll(int fd, const char* data, std::size_t size) {
     data += written;
     size -= static_cast<std::size_t>(written);
   }
+}
+
+void holdStandardError() {
+  // Only where standard error is the terminal we hold, the controlling one
+  // (opened as /dev/tty or as its own device): tcgetsid fails on any other.
+  if (savedStandardError >= 0 || !isatty(STDERR_FILENO) || tcgetsid(STDERR_FILENO) != getsid(0)) return;
+  // Not blocking: a writer that fills the pipe loses the rest, not its thread.
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  int saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (saved < 0 || dup2(ends[1], STDERR_FILENO) < 0) {
+    if (saved >= 0) ::close(saved);
+    ::close(ends[0]);
+    ::close(ends[1]);
+    return;
+  }
+  ::close(ends[1]);
+  heldStandardError = ends[0];
+  savedStandardError = saved;
+}
+
+// Only dup2(2), read(2), write(2) and close(2): safe in a signal handler.
+void releaseStandardError() {
+  const int saved = savedStandardError, held = heldStandardError;
+  if (saved < 0) return;
+  savedStandardError = -1;
+  heldStandardError = -1;
+  dup2(saved, STDERR_FILENO);
+  ::close(saved);
+  char buffer[4096];
+  for (;;) {
+    ssize_t got = ::read(held, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    writeAll(STDERR_FILENO, buffer, static_cast<std::size_t>(got));
+  }
+  ::close(held);
 }
 
 void giveTerminalBack() {
@@ -103,6 +147,21 @@ void giveTerminalBack() {
   writeAll(fd, leaveSequence.data(), leaveSequence.size());
   tcsetattr(fd, TCSANOW, &savedModes);
   terminalTaken = 0;
+  releaseStandardError();
+}
+
+// A sanitizer's report ends the process without a signal, after a call to
+// the death callback of the runtime that made it: the terminal is given
+// back there. gcc's sanitizers are shared libraries, each with a callback
+// of its own; clang's are linked into the program.
+void giveTerminalBackOnSanitizerDeath() {
+  using Setter = void (*)(void (*)());
+  for (const char* library : {static_cast<const char*>(nullptr), "libasan.so.8", "libubsan.so.1", "libtsan.so.2"}) {
+    void* handle = library ? dlopen(library, RTLD_LAZY | RTLD_NOLOAD) : RTLD_DEFAULT;
+    if (!handle) continue;
+    if (auto set = reinterpret_cast<Setter>(dlsym(handle, "__sanitizer_set_death_callback"))) set(giveTerminalBack);
+    if (library) dlclose(handle);
+  }
 }
 
 void onCrash(int number) {
@@ -234,6 +293,7 @@ bool TerminalFrontEnd::takeTerminal() {
   if (tcsetattr(fd_, TCSADRAIN, &raw) != 0) return false;
   terminalTaken = 1;
   writeAll(fd_, enterSequence.data(), enterSequence.size());
+  holdStandardError();
   screen_.reset();
   return true;
 }
@@ -247,6 +307,7 @@ bool TerminalFrontEnd::start() {
   graphics::display().setChangeListener(onDisplayChange);
   ttyDescriptor = fd_;
   for (int number : crashSignals) handlers_.install(number, onCrash, false, 0);
+  giveTerminalBackOnSanitizerDeath();
   // Every other signal whose default action ends the process: the run ends
   // on the loop, then the process ends by the same signal.
   handlers_.installEnding(onSignal);
