@@ -49,6 +49,12 @@ terminal_read() {
   { printf '\x00'; terminal_read 0 $'\e_'; terminal_read 64 $'1.5\r'; terminal_read 0 $'\e_G1'; terminal_read 64 ''
     terminal_read 0 $'\e[A\eOB\e[1;5C\e[3~\eOP\e[15;2~'; terminal_read 64 $'\ex\e'; } >keys
   { printf '\x04'; terminal_read 0 $'\xe9\x9b1;2;3x\x90abc\x9c\e]0;t\a'; terminal_read 64 $'\e[?1;3;0S'; } >eight-bit
+  # Past the longest answer: a string and a sequence of 300 bytes.
+  x60=$(printf 'x%.0s' {1..60})
+  values=$(printf '1;%.0s' {1..30})
+  { printf '\x00'; terminal_read 0 $'\e_G'; for _ in 1 2 3 4 5; do terminal_read 0 "$x60"; done
+    terminal_read 0 $'\e\\1'; terminal_read 0 $'\e['; for _ in 1 2 3 4 5; do terminal_read 0 "$values"; done
+    terminal_read 64 'x1'; } >long
 )
 
 failed=0
