@@ -134,6 +134,7 @@ TEST(TerminalAnswers, LongOrUnknownSequencesAreNeverTyped) {
       {"an over-long operating system command", {"\x1b]" + std::string(400, 'x') + "\a1"}, "{49,0}"},
       {"a colour answer", {"\x1b]11;rgb:0000/0000/0000\x1b\\1"}, "{49,0}"},
       {"Alt+[ and typing, once nothing follows", {"\x1b[1", pause, "2"}, "{49,0}{50,0}"},
+      {"an Esc before a dropped answer joins nothing after it", {"\x1b\x1b[?62c[A"}, "{91,0}{65,0}"},
   };
   for (const Stream& c : cases) {
     InputReader reader("xterm");

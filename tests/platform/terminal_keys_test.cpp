@@ -61,6 +61,8 @@ TEST(TerminalKeys, OrdinaryAndControlKeys) {
                           {"\xc3\xa9", {chr(0x82)}},  // é
                           {"\xc2\xbd", {chr(0xAB)}},  // ½
                           {"\xe2\x82\xac", {}},       // € has no PC code
+                          // Within a character the bytes of 8-bit introducers begin nothing.
+                          {"\xe2\x96\x90\xe2\x95\x9b", {chr(0xDE), chr(0xBE)}},  // ▐ ╛
                           {"ab\x1b[A1", {chr('a'), chr('b'), ext(72), chr('1')}},
                       });
 }

@@ -178,11 +178,13 @@ bool KeyDecoder::hasPending() const { return frame_ != Frame::Ground || termkeyP
 
 std::size_t KeyDecoder::bytesHeld() const {
   std::size_t inTermkey = keys_ ? termkey_get_buffer_size(keys_) - termkey_get_buffer_remaining(keys_) : 0;
-  return held_.size() + forward_.size() + inTermkey;
+  return (prefixed_ ? 1 : 0) + held_.size() + forward_.size() + inTermkey;
 }
 
 void KeyDecoder::drain(std::vector<KeyCode>& out, bool force) {
   termkeyPending_ = false;
+  // A character cut short is given up: the next byte begins another.
+  if (force) utf8Continuation_ = 0;
   for (;;) {
     TermKeyKey key{};
     TermKeyResult result = force ? termkey_getkey_force(keys_, &key) : termkey_getkey(keys_, &key);
@@ -229,14 +231,28 @@ void KeyDecoder::forwardPending(std::vector<KeyCode>& out) {
   forward_.clear();
 }
 
-// The held bytes were typed, not sent by the terminal: libtermkey reads
-// them as keys at once (Alt+[ or Alt+_ and the characters after it).
+// The held bytes were typed, not sent by the terminal: the introducer is
+// the key it stands for (Esc, Alt+[, Alt+_), and the bytes after it are
+// read again, as keys or as the start of another sequence.
 void KeyDecoder::release(std::vector<KeyCode>& out) {
-  forwardPending(out);
-  push(held_, out, true);
-  held_.clear();
+  std::string held;
+  held.swap(held_);
+  std::string first = prefixed_ ? "\x1b" : "";
+  prefixed_ = false;
   frame_ = Frame::Ground;
+  forwardPending(out);
+  std::size_t introducer = held[0] == '\x1b' ? std::min<std::size_t>(2, held.size()) : 1;
+  first += held.substr(0, introducer);
+  push(first, out, true);
+  for (std::size_t i = introducer; i < held.size(); ++i) step(static_cast<unsigned char>(held[i]), out);
 }
+
+void KeyDecoder::dropHeld() {
+  held_.clear();
+  prefixed_ = false;
+}
+
+std::string KeyDecoder::heldWithPrefix() const { return prefixed_ ? "\x1b" + held_ : held_; }
 
 void KeyDecoder::completeCsi() {
   std::size_t p = static_cast<unsigned char>(held_[0]) == 0x9B ? 1 : 2;
@@ -287,18 +303,18 @@ void KeyDecoder::completeCsi() {
   // reports, never keys (libtermkey would take the answer CSI ? ... S for
   // F4).
   if (!marked && !intermediate && !unsafe) {
-    forward_ += held_;
+    forward_ += heldWithPrefix();
   } else {
     if (arguments.size() > mostArguments) arguments.resize(mostArguments);
     sequences_.push_back(ControlSequence{command, std::move(arguments)});
   }
-  held_.clear();
+  dropHeld();
 }
 
 void KeyDecoder::completeString() {
   std::size_t introducer = held_[0] == '\x1b' ? 2 : 1;
   strings_.push_back(ControlString{stringKind_, held_.substr(introducer)});
-  held_.clear();
+  dropHeld();
 }
 
 void KeyDecoder::step(unsigned char byte, std::vector<KeyCode>& out) {
@@ -343,9 +359,24 @@ void KeyDecoder::step(unsigned char byte, std::vector<KeyCode>& out) {
         stringKind_ = static_cast<char>(byte);
         return;
       }
-      // Esc and a key: Alt+key, or Esc itself before another Esc.
-      forward_ += held_;
-      held_.clear();
+      if (byte == esc || byte == 0x9B || byte == 0x90 || byte == 0x9D) {
+        // Esc before a sequence: the sequence with Alt. It goes where the
+        // sequence goes, so that a dropped one leaves no lone Esc to join
+        // the bytes after it. A third Esc is a key of its own.
+        if (prefixed_) {
+          forwardPending(out);
+          push("\x1b", out, true);
+        }
+        prefixed_ = true;
+        if (byte == esc) return;
+        held_.assign(1, static_cast<char>(byte));
+        frame_ = byte == 0x9B ? Frame::Csi : Frame::String;
+        stringKind_ = byte == 0x90 ? 'P' : ']';
+        return;
+      }
+      // Esc and a key: Alt+key.
+      forward_ += heldWithPrefix();
+      dropHeld();
       frame_ = Frame::Ground;
       step(byte, out);
       return;
@@ -357,8 +388,8 @@ void KeyDecoder::step(unsigned char byte, std::vector<KeyCode>& out) {
         return;
       }
       // Alt+_, then whatever comes.
-      forward_ += held_;
-      held_.clear();
+      forward_ += heldWithPrefix();
+      dropHeld();
       frame_ = Frame::Ground;
       step(byte, out);
       return;
@@ -371,12 +402,12 @@ void KeyDecoder::step(unsigned char byte, std::vector<KeyCode>& out) {
       } else if (byte >= 0x20 && byte < 0x40) {
         held_ += static_cast<char>(byte);
         if (held_.size() > longestSequence) {
-          held_.clear();
+          dropHeld();
           frame_ = Frame::DiscardCsi;
         }
       } else if (byte == esc) {
         // Another sequence begins: the broken one was sent, not typed.
-        held_.clear();
+        dropHeld();
         frame_ = Frame::Ground;
         step(byte, out);
       } else {
@@ -397,7 +428,7 @@ void KeyDecoder::step(unsigned char byte, std::vector<KeyCode>& out) {
       } else {
         held_ += static_cast<char>(byte);
         if (held_.size() > longestString) {
-          held_.clear();
+          dropHeld();
           frame_ = Frame::DiscardString;
         }
       }
@@ -410,6 +441,7 @@ void KeyDecoder::step(unsigned char byte, std::vector<KeyCode>& out) {
         return;
       }
       // An unterminated string, and another sequence after it.
+      dropHeld();
       held_.assign(1, static_cast<char>(esc));
       frame_ = Frame::Escape;
       step(byte, out);
@@ -438,6 +470,7 @@ void KeyDecoder::step(unsigned char byte, std::vector<KeyCode>& out) {
         frame_ = Frame::Ground;
         return;
       }
+      dropHeld();
       held_.assign(1, static_cast<char>(esc));
       frame_ = Frame::Escape;
       step(byte, out);
@@ -471,22 +504,26 @@ std::vector<KeyDecoder::ControlString> KeyDecoder::takeControlStrings() {
 std::vector<KeyCode> KeyDecoder::flushPending() {
   std::vector<KeyCode> out;
   if (!keys_) return out;
-  switch (frame_) {
-    case Frame::Escape:
-    case Frame::ApcStart:
-    case Frame::Csi:
-    case Frame::String: release(out); break;
-    case Frame::StringEscape:
-    case Frame::DiscardEscape:
-      // The string is given up; the Esc after it is a key of its own.
-      held_.assign(1, '\x1b');
-      release(out);
-      break;
-    case Frame::DiscardCsi:
-    case Frame::DiscardString:
-    case Frame::Ground: break;
+  // What a release reads again may begin another sequence; each round
+  // takes at least its introducer.
+  while (frame_ != Frame::Ground) {
+    switch (frame_) {
+      case Frame::Escape:
+      case Frame::ApcStart:
+      case Frame::Csi:
+      case Frame::String: release(out); break;
+      case Frame::StringEscape:
+      case Frame::DiscardEscape:
+        // The string is given up; the Esc after it is a key of its own.
+        dropHeld();
+        held_.assign(1, '\x1b');
+        release(out);
+        break;
+      case Frame::DiscardCsi:
+      case Frame::DiscardString:
+      case Frame::Ground: frame_ = Frame::Ground; break;
+    }
   }
-  frame_ = Frame::Ground;
   forwardPending(out);
   drain(out, true);
   return out;

@@ -69,6 +69,8 @@ class KeyDecoder {
   enum class Frame { Ground, Escape, ApcStart, Csi, String, StringEscape, DiscardCsi, DiscardString, DiscardEscape };
 
   void step(unsigned char byte, std::vector<runtime::KeyCode>& out);
+  void dropHeld();
+  std::string heldWithPrefix() const;
   void completeCsi();
   void completeString();
   void release(std::vector<runtime::KeyCode>& out);
@@ -81,6 +83,7 @@ class KeyDecoder {
   bool termkeyPending_ = false;
   Frame frame_ = Frame::Ground;
   std::string held_;          // the sequence being framed, introducer included
+  bool prefixed_ = false;     // an Esc before it (Alt with the sequence)
   std::string forward_;       // complete bytes not yet given to libtermkey
   int utf8Continuation_ = 0;  // bytes still due of a UTF-8 character
   char stringKind_ = 0;
