@@ -176,6 +176,21 @@ colour_image=shot.ppm
 
 close_window() { "$close_tool" "$window"; }
 
+# What a user gets once the window or the display is gone, and how fast:
+# status 1 and the one line on standard error.
+expect_end_message() {  # what, start time (date +%s%N), the line
+  local what=$1 started=$2 expected=$3 status elapsed
+  poll "$what: the program to end" test -s "$work/status"
+  elapsed=$((($(date +%s%N) - started) / 1000000))
+  status=$(cat "$work/status")
+  program_pid=
+  [ "$status" = 1 ] || fail "$what: exit status $status, wanted 1"
+  [ "$(cat "$work/stderr")" = "$expected" ] || fail "$what: standard error was not just '$expected'"
+  # The poll above looks every 0.1 s.
+  [ "$elapsed" -le 600 ] || fail "$what: the program took $elapsed ms to end"
+  echo "ok: $what: status 1 after $elapsed ms, and one line on standard error"
+}
+
 wait_exit() {
   poll "the program to end" test -s "$work/status"
   program_pid=
