@@ -764,6 +764,12 @@ void SdlWindowFrontEnd::shutDown() {
   audio_ = 0;
   if (staging_) SDL_FreeSurface(staging_);
   staging_ = nullptr;
+  // A window destroyed after the last look is found out here (the error
+  // handler notes it).
+  if (xDisplay_ && !displayLost.load(std::memory_order_acquire) && xTrouble() == XTrouble::NoTrouble) {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(xDisplay_, xWindow_, &attributes);
+  }
   // Closing a window waits for the server's answer, which never comes from a
   // lost display, nor for a window that another client destroyed (SDL waits
   // for its unmapping): what the display held goes with the process.
