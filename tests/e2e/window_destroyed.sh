@@ -9,7 +9,7 @@ stop_servers() {
   [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
   kill "$xvfb_pid" 2>/dev/null || true
   wait "$xvfb_pid" 2>/dev/null || true
-  wm_pid= xvfb_pid=
+  wm_pid='' xvfb_pid=''
 }
 
 for manager in "no window manager" "a window manager"; do
