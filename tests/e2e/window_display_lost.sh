@@ -4,19 +4,8 @@
 # server. The run ends at once, with one line on standard error and status 1.
 source "$(dirname "${BASH_SOURCE[0]}")/window_helpers.bash"
 
-# What a user gets once the display is gone, and how fast.
-expect_lost_display() {
-  local what=$1 started=$2 display=$3 status elapsed
-  poll "$what: the program to end" test -s "$work/status"
-  elapsed=$((($(date +%s%N) - started) / 1000000))
-  status=$(cat "$work/status")
-  program_pid=
-  [ "$status" = 1 ] || fail "$what: exit status $status, wanted 1"
-  local expected="lissajous: the connection to the display $display was lost"
-  [ "$(cat "$work/stderr")" = "$expected" ] || fail "$what: standard error was not just '$expected'"
-  # The poll above looks every 0.1 s.
-  [ "$elapsed" -le 600 ] || fail "$what: the program took $elapsed ms to end"
-  echo "ok: $what: status 1 after $elapsed ms, and one line on standard error"
+expect_lost_display() {  # what, start time, display
+  expect_end_message "$1" "$2" "lissajous: the connection to the X display $3 was lost"
 }
 
 # Reaped quietly: the shell would report the killed server.

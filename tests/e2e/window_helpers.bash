@@ -100,7 +100,10 @@ start_xvfb() {
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
 
 # The exit status goes to $work/status and the signal that killed the
-# program (0 when it exited) to $work/signal.
+# program (0 when it exited) to $work/signal. The arguments are the
+# program's options; run_as (an array) may name a command that runs it as
+# another user.
+run_as=()
 start_program() {
   export signal_file="$work/signal"
   window=
@@ -114,7 +117,7 @@ start_program() {
       system { $ARGV[0] } @ARGV;
       open my $out, ">", $ENV{signal_file} or die; print $out ($? & 127), "\n"; close $out;
       exit(($? & 127) ? 128 + ($? & 127) : $? >> 8)' \
-      sh -c 'echo $$ >"$1.new"; mv "$1.new" "$1"; shift; exec "$@"' sh "$work/pid" "$binary" \
+      sh -c 'echo $$ >"$1.new"; mv "$1.new" "$1"; shift; exec "$@"' sh "$work/pid" ${run_as[@]+"${run_as[@]}"} "$binary" "$@" \
       </dev/null >"$work/stdout" 2>"$work/stderr" && status=0 || status=$?
     echo "$status" >"$work/status"
   ) &
@@ -175,6 +178,21 @@ expect_picture() {
 colour_image=shot.ppm
 
 close_window() { "$close_tool" "$window"; }
+
+# What a user gets once the window or the display is gone, and how fast:
+# status 1 and the one line on standard error.
+expect_end_message() {  # what, start time (date +%s%N), the line
+  local what=$1 started=$2 expected=$3 status elapsed
+  poll "$what: the program to end" test -s "$work/status"
+  elapsed=$((($(date +%s%N) - started) / 1000000))
+  status=$(cat "$work/status")
+  program_pid=
+  [ "$status" = 1 ] || fail "$what: exit status $status, wanted 1"
+  [ "$(cat "$work/stderr")" = "$expected" ] || fail "$what: standard error was not just '$expected'"
+  # The poll above looks every 0.1 s.
+  [ "$elapsed" -le 600 ] || fail "$what: the program took $elapsed ms to end"
+  echo "ok: $what: status 1 after $elapsed ms, and one line on standard error"
+}
 
 wait_exit() {
   poll "the program to end" test -s "$work/status"

@@ -22,8 +22,10 @@
 // colours are percentages, so a channel may be off by up to 2.
 //
 // A STEP is text:CHARACTERS, enter, space, key:CHARACTER,SCAN (one key code)
-// or idle:N (N more empty polls of the keyboard before the next step). The screenshot is a binary PPM of the
-// whole window.
+// or idle:N (N more empty polls of the keyboard before the next step); one
+// that starts with -- is an option of the program's command line (the
+// answers given before the run, --ratio=1.5), read as the program reads it.
+// The screenshot is a binary PPM of the whole window.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -34,8 +36,10 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "cli/options.h"
 #include "console/layers.h"
 #include "figure/figure.h"
 #include "graphics/display_adapter.h"
@@ -100,8 +104,11 @@ bool runSteps(const std::vector<std::string>& steps) {
   std::deque<runtime::KeyCode> keys;
   std::deque<long> idles;  // idle polls before each key; -1 ends
   long pendingIdle = 0;
+  std::vector<std::string_view> options;
   for (const std::string& step : steps) {
-    if (step.rfind("text:", 0) == 0) {
+    if (step.rfind("--", 0) == 0) {
+      options.push_back(step);
+    } else if (step.rfind("text:", 0) == 0) {
       for (char ch : step.substr(5)) {
         keys.push_back(runtime::KeyCode{static_cast<std::uint8_t>(ch), 0});
         idles.push_back(pendingIdle);
@@ -128,6 +135,13 @@ bool runSteps(const std::vector<std::string>& steps) {
       return false;
     }
   }
+  const cli::CommandLine line = cli::parseCommandLine(options);
+  if (line.action != cli::CommandLine::Action::Run) {
+    std::cerr << "window_reference: options not for a run: " << line.error << '\n';
+    return false;
+  }
+  figure::setPresetAnswers(line.answers);
+
   // A line being typed takes its last characters in when it finds no key
   // after them: let the program see the keyboard empty before stopping it.
   long finalIdle = std::max(pendingIdle, 2L);

@@ -32,6 +32,7 @@
 #include <X11/Xlib.h>
 
 #include "x_display_lock.h"
+#include "x_errors.h"
 
 namespace platform {
 
@@ -142,10 +143,10 @@ bool initialiseVideo() {
 // comes back, the main loop sees the loss and ends the run in order.
 std::atomic<bool> displayLost{false};
 std::atomic<bool> lossHandled{false};  // the exit handler is in place
-const char* lostDisplayName = "";
+std::string displayName;               // "X display :1", "Wayland display wayland-1"
 
 void reportLostDisplay() {
-  std::fprintf(stderr, "lissajous: the connection to the display %s was lost\n", lostDisplayName);
+  std::fprintf(stderr, "lissajous: the connection to the %s was lost\n", displayName.c_str());
 }
 int onDisplayIoError(Display*) {
   displayLost.store(true, std::memory_order_release);
@@ -157,22 +158,37 @@ int onDisplayIoError(Display*) {
   }
   return 0;
 }
-// SDL wakes its event wait by sending an event to the window from another
-// connection; one that arrives just after the window went (closing, or a
-// renderer remaking it) fails with BadWindow, which Xlib's default handler
-// would turn into exit(1). Every other error is handled as before.
-XErrorHandler previousErrorHandler = nullptr;  // Xlib's own
-int onDisplayError(Display* display, XErrorEvent* error) {
-  constexpr unsigned char sendEventRequest = 25;  // X_SendEvent
-  if (error->error_code == BadWindow && error->request_code == sendEventRequest) return 0;
-  return previousErrorHandler ? previousErrorHandler(display, error) : 0;
-}
 
 void onDisplayIoErrorExit(Display* display, void*) {
   displayLost.store(true, std::memory_order_release);
   // Xlib gave up the display's lock before the handlers, expecting the
   // process to end here; the Xlib call that goes on releases it once more.
   relockDisplay(display);
+}
+
+// What the X server refused, in Xlib's words.
+void reportXTrouble(Display* display) {
+  if (xTrouble() == XTrouble::WindowDestroyed) {
+    std::fprintf(stderr, "lissajous: the window on the %s was destroyed by another program\n", displayName.c_str());
+    return;
+  }
+  XRefusal refusal = firstXRefusal();
+  char text[160] = "";
+  if (display) XGetErrorText(display, refusal.errorCode, text, sizeof text);
+  std::fprintf(stderr, "lissajous: the %s refused a request of the window: %s (request %d.%d)\n", displayName.c_str(),
+               *text ? text : "unknown error", refusal.requestCode, refusal.minorCode);
+}
+
+// The compositor going away: SDL takes it for a request to quit, and
+// libwayland keeps the error. SDL loads the library; so do we, for that one
+// call.
+int waylandError(void* display) {
+  using GetError = int (*)(void*);
+  static GetError getError = [] {
+    void* wayland = dlopen("libwayland-client.so.0", RTLD_NOW | RTLD_NOLOAD);
+    return wayland ? reinterpret_cast<GetError>(dlsym(wayland, "wl_display_get_error")) : nullptr;
+  }();
+  return getError ? getError(display) : 0;
 }
 
 // Whether the X server renders with a graphics card (direct rendering);
@@ -273,6 +289,7 @@ class SdlWindowFrontEnd final : public WindowFrontEnd {
   SDL_Window* window_ = nullptr;
   Display* xDisplay_ = nullptr;  // when the window is on an X server
   Window xWindow_ = 0;
+  void* waylandDisplay_ = nullptr;  // when the window is on a Wayland compositor
   // The picture goes to the window's own surface (a plain blit of what
   // changed) unless a renderer is worth its cost: a graphics card, or a
   // video driver without a surface of its own.
@@ -332,10 +349,10 @@ bool SdlWindowFrontEnd::open() {
   SDL_SetHint(SDL_HINT_APP_NAME, windowTitle);
   // The window's surface as the X server's own image, not an OpenGL texture.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  const char* x = SDL_getenv("DISPLAY");
+  displayName = std::string("X display ") + (x ? x : "");
   XSetIOErrorHandler(onDisplayIoError);
-  // Before SDL starts: SDL keeps the handler it finds, passes errors on to
-  // it and puts it back when it closes its connections.
-  if (!previousErrorHandler) previousErrorHandler = XSetErrorHandler(onDisplayError);
+  installXErrorHandler();
   if (!initialiseVideo()) return false;
 
   SDL_Rect desktop{0, 0, 640, 480};
@@ -351,13 +368,20 @@ bool SdlWindowFrontEnd::open() {
   if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
     xDisplay_ = info.info.x11.display;
     xWindow_ = info.info.x11.window;
-    lostDisplayName = DisplayString(xDisplay_);
+    displayName = std::string("X display ") + DisplayString(xDisplay_);
     XSetIOErrorHandler(onDisplayIoError);  // again, in case SDL set its own
     XSetIOErrorExitHandler(xDisplay_, onDisplayIoErrorExit, nullptr);
     lossHandled.store(true, std::memory_order_release);
+    // The window's DestroyNotify, when another client destroys it.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  } else if (info.subsystem == SDL_SYSWM_WAYLAND) {
+    waylandDisplay_ = info.info.wl.display;
+    const char* name = SDL_getenv("WAYLAND_DISPLAY");
+    displayName = std::string("Wayland display ") + (name && *name ? name : "wayland-0");
   }
   chooseRenderer();
   if (xDisplay_ && SDL_GetWindowWMInfo(window_, &info)) xWindow_ = info.info.x11.window;  // a renderer may remake it
+  if (xDisplay_) watchXWindow(xWindow_);
   if (!renderer_ && !SDL_GetWindowSurface(window_)) {
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) return false;
@@ -441,9 +465,15 @@ void SdlWindowFrontEnd::checkSignal() {
 }
 
 bool SdlWindowFrontEnd::checkDisplay() {
-  if (!displayLost.load(std::memory_order_acquire)) return false;
+  if (waylandDisplay_ && !displayLost.load(std::memory_order_acquire) && waylandError(waylandDisplay_) != 0)
+    displayLost.store(true, std::memory_order_release);
+  bool lost = displayLost.load(std::memory_order_acquire);
+  if (!lost && xTrouble() == XTrouble::NoTrouble) return false;
   if (signalStatus_ == 0) {
-    reportLostDisplay();
+    if (lost)
+      reportLostDisplay();
+    else
+      reportXTrouble(xDisplay_);
     signalStatus_ = 1;
     // Whatever the program does next, it has nothing to show it.
     ending_ = true;
@@ -458,7 +488,15 @@ void SdlWindowFrontEnd::handleEvent(const SDL_Event& event) {
     return;
   }
   switch (event.type) {
-    case SDL_QUIT: requestEnd(); return;
+    case SDL_QUIT:
+      // Also what SDL makes of a compositor that has gone.
+      if (!checkDisplay()) requestEnd();
+      return;
+    case SDL_SYSWMEVENT:
+      if (const SDL_SysWMmsg* message = event.syswm.msg;
+          message && message->subsystem == SDL_SYSWM_X11 && message->msg.x11.event.type == DestroyNotify)
+        noteXWindowDestroyed(message->msg.x11.event.xdestroywindow.window);
+      return;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE: requestEnd(); return;
@@ -741,14 +779,22 @@ void SdlWindowFrontEnd::shutDown() {
   audio_ = 0;
   if (staging_) SDL_FreeSurface(staging_);
   staging_ = nullptr;
-  if (displayLost.load(std::memory_order_acquire)) {
-    // Closing a window waits for the server's answer, which never comes:
-    // what the display held goes with the process.
+  // A window destroyed after the last look is found out here (the error
+  // handler notes it).
+  if (xDisplay_ && !displayLost.load(std::memory_order_acquire) && xTrouble() == XTrouble::NoTrouble) {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(xDisplay_, xWindow_, &attributes);
+  }
+  // Closing a window waits for the server's answer, which never comes from a
+  // lost display, nor for a window that another client destroyed (SDL waits
+  // for its unmapping): what the display held goes with the process.
+  if (displayLost.load(std::memory_order_acquire) || xTrouble() != XTrouble::NoTrouble) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   } else {
     // Closing waits for the server, which must not go away meanwhile
     // unnoticed (the program thread has ended by now).
     lossHandled.store(false, std::memory_order_release);
+    ignoreXErrors(true);
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -759,6 +805,7 @@ void SdlWindowFrontEnd::shutDown() {
   renderer_ = nullptr;
   window_ = nullptr;
   xDisplay_ = nullptr;
+  waylandDisplay_ = nullptr;
   lossHandled.store(false, std::memory_order_release);
   handlers_.restore();
 }
