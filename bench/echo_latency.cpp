@@ -28,7 +28,7 @@
 #include <vector>
 
 #ifdef ECHO_LATENCY_WINDOW
-#include "platform/window/picture.h"
+#include "platform/picture/picture.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with names above.
 #include <X11/Xlib.h>

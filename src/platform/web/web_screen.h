@@ -1,5 +1,5 @@
 // What the page's canvas shows: the display model rendered as the window
-// renders it (platform/window/picture.h), turned into the canvas's RGBA
+// renders it (platform/picture/picture.h), turned into the canvas's RGBA
 // bytes, and only the rows that changed since the last frame.
 #pragma once
 
