@@ -78,6 +78,9 @@ if(LISSAJOUS_WEB_PAGE)
                         RUNTIME_OUTPUT_DIRECTORY ${LISSAJOUS_WEB_OUTPUT}
                         LINK_DEPENDS ${page_sources}/page.js)
   target_link_options(lissajous_page PRIVATE ${page_link_options})
+  # Every name in the lists above must be one of the program's functions.
+  set_target_properties(lissajous_page PROPERTIES
+                        RULE_LAUNCH_LINK "bash ${CMAKE_SOURCE_DIR}/cmake/asyncify_checked_link.sh")
   configure_file(${page_sources}/index.html ${LISSAJOUS_WEB_OUTPUT}/index.html COPYONLY)
 
   # The same page as one file, the program inside it, for opening from a
@@ -88,6 +91,8 @@ if(LISSAJOUS_WEB_PAGE)
                         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/one_file
                         LINK_DEPENDS ${page_sources}/page.js)
   target_link_options(lissajous_page_one_file PRIVATE ${page_link_options} -sSINGLE_FILE=1)
+  set_target_properties(lissajous_page_one_file PROPERTIES
+                        RULE_LAUNCH_LINK "bash ${CMAKE_SOURCE_DIR}/cmake/asyncify_checked_link.sh")
   add_custom_command(OUTPUT ${LISSAJOUS_WEB_OUTPUT}/lissajous.html
                      COMMAND ${CMAKE_COMMAND} -DPAGE=${page_sources}/index.html
                              -DSCRIPT=$<TARGET_FILE:lissajous_page_one_file>
@@ -105,22 +110,16 @@ if(LISSAJOUS_TESTS)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   add_subdirectory(${GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
   include(GoogleTest)
-  add_library(test_support tests/support/program_fixture.cpp)
-  target_link_libraries(test_support PUBLIC figure console graphics runtime GTest::gtest)
-  target_include_directories(test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests)
+  # Node is slower to start and to run; the page has no standard input to
+  # redirect (nor pipes to dup onto it).
+  set(LISSAJOUS_TEST_TIMEOUT 300)
+  set(LISSAJOUS_TEST_DISCOVERY_TIMEOUT 120)
+  set(LISSAJOUS_TEST_FILTER -RedirectedInput.*)
+  include(cmake/Tests.cmake)
   foreach(folder runtime graphics console figure)
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
-    add_executable(${folder}_tests ${sources})
-    target_link_libraries(${folder}_tests PRIVATE test_support GTest::gtest_main)
-    # The page has no standard input to redirect (nor pipes to dup onto it).
-    gtest_discover_tests(${folder}_tests DISCOVERY_TIMEOUT 120 TEST_FILTER -RedirectedInput.*
-                         PROPERTIES TIMEOUT 300)
+    lissajous_test_folder(${folder})
   endforeach()
-  add_executable(window_picture_tests tests/platform/window_picture_test.cpp)
-  target_link_libraries(window_picture_tests PRIVATE test_support platform_picture GTest::gtest_main)
-  gtest_discover_tests(window_picture_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+  lissajous_test_program(window_picture_tests SOURCES tests/platform/window_picture_test.cpp LIBRARIES platform_picture)
   file(GLOB web_test_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/platform/web_*_test.cpp)
-  add_executable(web_tests ${web_test_sources})
-  target_link_libraries(web_tests PRIVATE test_support platform_web_model GTest::gtest_main)
-  gtest_discover_tests(web_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+  lissajous_test_program(web_tests SOURCES ${web_test_sources} LIBRARIES platform_web_model)
 endif()
