@@ -6,11 +6,13 @@
 // the run stops with "Illegal function call", the figure drawn so far still
 // on the screen during the key wait.
 //
-//   terminal_error_tool
+//   terminal_error_tool    (LISSAJOUS_GRAPHICS picks the picture, as for the program)
+#include <cstdlib>
+
 #include "console/layers.h"
 #include "figure/figure.h"
 #include "graphics/screen.h"
-#include "platform/front_end.h"
+#include "platform/front_end_choice.h"
 #include "runtime/numbers.h"
 #include "runtime/program_end.h"
 
@@ -26,5 +28,6 @@ int main() {
         figure::buildSineTable();
         figure::drawFigures();
       },
-      platform::FrontEndChoice::Terminal);
+      {platform::FrontEndChoice::Terminal,
+       platform::parseGraphicsOverride(std::getenv("LISSAJOUS_GRAPHICS"), nullptr)});
 }

@@ -32,17 +32,6 @@ GraphicsKind chooseGraphics(const TerminalAnswers& answers) {
   return GraphicsKind::Cells;
 }
 
-std::optional<GraphicsOverride> parseGraphicsOverride(const char* value, std::string* error) {
-  if (!value || !*value) return std::nullopt;
-  std::string_view name(value);
-  if (name == "sixel") return GraphicsOverride{GraphicsKind::Sixel, false};
-  if (name == "kitty") return GraphicsOverride{GraphicsKind::Kitty, false};
-  if (name == "braille") return GraphicsOverride{GraphicsKind::Cells, false};
-  if (name == "blocks") return GraphicsOverride{GraphicsKind::Cells, true};
-  if (error) *error = "LISSAJOUS_GRAPHICS=" + std::string(name) + " is not one of sixel, kitty, braille, blocks";
-  return std::nullopt;
-}
-
 InputReader::InputReader(const char* terminalName, const CharacterSet& charset) : decoder_(terminalName, charset) {}
 
 std::vector<runtime::KeyCode> InputReader::feed(std::string_view bytes) {

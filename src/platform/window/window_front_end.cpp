@@ -20,6 +20,7 @@
 
 #include "graphics/display_adapter.h"
 #include "platform/end_signals.h"
+#include "platform/front_end_choice.h"
 #include "platform/program_title.h"
 #include "platform/window/key_translator.h"
 #include "platform/picture/picture.h"
