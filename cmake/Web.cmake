@@ -101,6 +101,7 @@ if(LISSAJOUS_WEB_PAGE)
                      COMMENT "Putting the page into one file"
                      VERBATIM)
   add_custom_target(lissajous_page_html ALL DEPENDS ${LISSAJOUS_WEB_OUTPUT}/lissajous.html)
+  lissajous_options_for_every_target()
   return()
 endif()
 
@@ -123,3 +124,5 @@ if(LISSAJOUS_TESTS)
   file(GLOB web_test_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/platform/web_*_test.cpp)
   lissajous_test_program(web_tests SOURCES ${web_test_sources} LIBRARIES platform_web_model)
 endif()
+
+lissajous_options_for_every_target()
