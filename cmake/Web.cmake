@@ -44,10 +44,14 @@ add_subdirectory(src/figure)
 # shows the same pixels.
 add_subdirectory(src/platform/picture)
 
+if(LISSAJOUS_TESTS OR LISSAJOUS_BENCHMARKS)
+  add_subdirectory(tests/support)
+endif()
+
 # The drawing rate under node, beside the native one.
 if(LISSAJOUS_BENCHMARKS)
   add_library(bench_support STATIC bench/bench_support.cpp)
-  target_link_libraries(bench_support PUBLIC figure console graphics runtime)
+  target_link_libraries(bench_support PUBLIC figure console graphics runtime PRIVATE scripted_environment)
   target_include_directories(bench_support PUBLIC ${CMAKE_SOURCE_DIR}/bench)
   add_executable(drawing_rate bench/drawing_rate.cpp)
   target_link_libraries(drawing_rate PRIVATE bench_support)
@@ -64,10 +68,11 @@ if(LISSAJOUS_WEB_PAGE)
     -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 "-sASYNCIFY_IMPORTS=['page_wait']"
     # Never on the way to a wait, which asyncify cannot tell: they throw or
     # end the run (its key wait comes after the catch), match a throw to its
-    # catch, print (the delay factor at a phase wrap), or call only test
-    # hooks (the clocks). Instrumented, or counted as calls that may wait,
-    # they would slow the drawing loop, its line walk and its clock reads.
-    "-sASYNCIFY_REMOVE=['std::terminate()','std::__2::__throw_*','__cxa_can_catch','__cxa_is_pointer_type','runtime::raiseRunTimeError(runtime::ErrorCode)','runtime::breakStop()','runtime::endProgram()','runtime::runExitCleanUp()','figure::recalibrateDelay()','runtime::os::steadyNanoseconds()','runtime::secondsSinceMidnight()']"
+    # catch, print (the delay factor at a phase wrap), or read the time of
+    # day. Instrumented, or counted as calls that may wait, they would slow
+    # the drawing loop, its line walk and its clock reads. (The monotonic
+    # clock is read only where the drawing sleeps anyway, and is inlined.)
+    "-sASYNCIFY_REMOVE=['std::terminate()','std::__2::__throw_*','__cxa_can_catch','__cxa_is_pointer_type','runtime::raiseRunTimeError(runtime::ErrorCode)','runtime::breakStop()','runtime::endProgram()','runtime::runExitCleanUp()','figure::recalibrateDelay()','runtime::secondsSinceMidnight()']"
     -sENVIRONMENT=web -sEXPORTED_RUNTIME_METHODS=['ccall'] -sINITIAL_MEMORY=16777216
     --pre-js ${page_sources}/page.js)
 

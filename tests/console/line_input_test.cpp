@@ -227,7 +227,7 @@ TEST_F(LineInput, TheEchoUsesTheConsoleColours) {
 TEST_F(LineInput, ControlCodesShowAsGlyphs) {
   console::setTextColor(14, 1);
   runtime::os::setStandardStreamsForTest(false, true);
-  runtime::os::setStandardInputTextForTest(
+  environment().setInputText(
       std::string("a\x07"
                   "b\x1b\n",
                   5));
@@ -516,7 +516,7 @@ class RedirectedInput : public LineInput {
  protected:
   void redirect(const std::string& text) {
     runtime::os::setStandardStreamsForTest(false, true);
-    runtime::os::setStandardInputTextForTest(text);
+    environment().setInputText(text);
   }
 };
 

@@ -162,7 +162,7 @@ class SleepTest : public SpeedControlTest {
     sleeps.clear();
     duringSleep = nullptr;
     followTimeOfDay();
-    runtime::os::setSteadyClockForTest(
+    environment().setSteadyClock(
         [this] {
           ++clockReads;
           return now;
@@ -175,7 +175,7 @@ class SleepTest : public SpeedControlTest {
         });
   }
   void TearDown() override {
-    runtime::os::setSteadyClockForTest(nullptr, nullptr);
+    environment().setSteadyClock(nullptr, nullptr);
     SpeedControlTest::TearDown();
   }
   // From midnight, where a single resolves the hundredths finely.
