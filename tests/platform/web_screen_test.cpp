@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "graphics/display_adapter.h"
-#include "platform/web/web_screen.h"
 #include "platform/picture/picture.h"
+#include "platform/web/web_screen.h"
 
 namespace {
 
