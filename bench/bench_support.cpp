@@ -14,6 +14,7 @@
 #include "runtime/os_services.h"
 #include "runtime/program_end.h"
 #include "runtime/test_hooks.h"
+#include "support/scripted_environment.h"
 
 namespace bench {
 
@@ -48,7 +49,8 @@ void drawUntilWrap(const char* caller, char firstKey, AtWrap atWrap) {
   }
   bool started = false;
   long rounds = 0, lastPosition = 0;
-  runtime::os::setClock([&] {
+  testing_support::ScriptedEnvironment environment;
+  environment.setClock([&] {
     // The first reading is the one before the loop.
     if (started) {
       long position = (st.drawColor - 16) * perColor + (st.cycleIndex - 1) * 360L + st.horizontalDegree;
@@ -60,12 +62,12 @@ void drawUntilWrap(const char* caller, char firstKey, AtWrap atWrap) {
     started = true;
     return runtime::os::systemTimeOfDay();
   });
+  environment.install();
   runtime::keyboard().pushKey(runtime::KeyCode{static_cast<std::uint8_t>(firstKey), 0});
   try {
     figure::drawFigures();
   } catch (const StopDrawing&) {
   }
-  runtime::os::setClock(nullptr);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "bench_support.h"
-#include "platform/front_end.h"
+#include "platform/front_end_choice.h"
 
 namespace {
 

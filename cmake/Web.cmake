@@ -44,10 +44,14 @@ add_subdirectory(src/figure)
 # shows the same pixels.
 add_subdirectory(src/platform/picture)
 
+if(LISSAJOUS_TESTS OR LISSAJOUS_BENCHMARKS)
+  add_subdirectory(tests/support)
+endif()
+
 # The drawing rate under node, beside the native one.
 if(LISSAJOUS_BENCHMARKS)
   add_library(bench_support STATIC bench/bench_support.cpp)
-  target_link_libraries(bench_support PUBLIC figure console graphics runtime)
+  target_link_libraries(bench_support PUBLIC figure console graphics runtime PRIVATE scripted_environment)
   target_include_directories(bench_support PUBLIC ${CMAKE_SOURCE_DIR}/bench)
   add_executable(drawing_rate bench/drawing_rate.cpp)
   target_link_libraries(drawing_rate PRIVATE bench_support)
@@ -64,10 +68,11 @@ if(LISSAJOUS_WEB_PAGE)
     -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 "-sASYNCIFY_IMPORTS=['page_wait']"
     # Never on the way to a wait, which asyncify cannot tell: they throw or
     # end the run (its key wait comes after the catch), match a throw to its
-    # catch, print (the delay factor at a phase wrap), or call only test
-    # hooks (the clocks). Instrumented, or counted as calls that may wait,
-    # they would slow the drawing loop, its line walk and its clock reads.
-    "-sASYNCIFY_REMOVE=['std::terminate()','std::__2::__throw_*','__cxa_can_catch','__cxa_is_pointer_type','runtime::raiseRunTimeError(runtime::ErrorCode)','runtime::breakStop()','runtime::endProgram()','runtime::runExitCleanUp()','figure::recalibrateDelay()','runtime::os::steadyNanoseconds()','runtime::secondsSinceMidnight()']"
+    # catch, print (the delay factor at a phase wrap), or read the time of
+    # day. Instrumented, or counted as calls that may wait, they would slow
+    # the drawing loop, its line walk and its clock reads. (The monotonic
+    # clock is read only where the drawing sleeps anyway, and is inlined.)
+    "-sASYNCIFY_REMOVE=['std::terminate()','std::__2::__throw_*','__cxa_can_catch','__cxa_is_pointer_type','runtime::raiseRunTimeError(runtime::ErrorCode)','runtime::breakStop()','runtime::endProgram()','runtime::runExitCleanUp()','figure::recalibrateDelay()','runtime::secondsSinceMidnight()']"
     -sENVIRONMENT=web -sEXPORTED_RUNTIME_METHODS=['ccall'] -sINITIAL_MEMORY=16777216
     --pre-js ${page_sources}/page.js)
 
@@ -78,6 +83,9 @@ if(LISSAJOUS_WEB_PAGE)
                         RUNTIME_OUTPUT_DIRECTORY ${LISSAJOUS_WEB_OUTPUT}
                         LINK_DEPENDS ${page_sources}/page.js)
   target_link_options(lissajous_page PRIVATE ${page_link_options})
+  # Every name in the lists above must be one of the program's functions.
+  set_target_properties(lissajous_page PROPERTIES
+                        RULE_LAUNCH_LINK "bash ${CMAKE_SOURCE_DIR}/cmake/asyncify_checked_link.sh")
   configure_file(${page_sources}/index.html ${LISSAJOUS_WEB_OUTPUT}/index.html COPYONLY)
 
   # The same page as one file, the program inside it, for opening from a
@@ -88,6 +96,8 @@ if(LISSAJOUS_WEB_PAGE)
                         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/one_file
                         LINK_DEPENDS ${page_sources}/page.js)
   target_link_options(lissajous_page_one_file PRIVATE ${page_link_options} -sSINGLE_FILE=1)
+  set_target_properties(lissajous_page_one_file PROPERTIES
+                        RULE_LAUNCH_LINK "bash ${CMAKE_SOURCE_DIR}/cmake/asyncify_checked_link.sh")
   add_custom_command(OUTPUT ${LISSAJOUS_WEB_OUTPUT}/lissajous.html
                      COMMAND ${CMAKE_COMMAND} -DPAGE=${page_sources}/index.html
                              -DSCRIPT=$<TARGET_FILE:lissajous_page_one_file>
@@ -96,6 +106,7 @@ if(LISSAJOUS_WEB_PAGE)
                      COMMENT "Putting the page into one file"
                      VERBATIM)
   add_custom_target(lissajous_page_html ALL DEPENDS ${LISSAJOUS_WEB_OUTPUT}/lissajous.html)
+  lissajous_options_for_every_target()
   return()
 endif()
 
@@ -105,22 +116,18 @@ if(LISSAJOUS_TESTS)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   add_subdirectory(${GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
   include(GoogleTest)
-  add_library(test_support tests/support/program_fixture.cpp)
-  target_link_libraries(test_support PUBLIC figure console graphics runtime GTest::gtest)
-  target_include_directories(test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests)
+  # Node is slower to start and to run; the page has no standard input to
+  # redirect (nor pipes to dup onto it).
+  set(LISSAJOUS_TEST_TIMEOUT 300)
+  set(LISSAJOUS_TEST_DISCOVERY_TIMEOUT 120)
+  set(LISSAJOUS_TEST_FILTER -RedirectedInput.*)
+  include(cmake/Tests.cmake)
   foreach(folder runtime graphics console figure)
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
-    add_executable(${folder}_tests ${sources})
-    target_link_libraries(${folder}_tests PRIVATE test_support GTest::gtest_main)
-    # The page has no standard input to redirect (nor pipes to dup onto it).
-    gtest_discover_tests(${folder}_tests DISCOVERY_TIMEOUT 120 TEST_FILTER -RedirectedInput.*
-                         PROPERTIES TIMEOUT 300)
+    lissajous_test_folder(${folder})
   endforeach()
-  add_executable(window_picture_tests tests/platform/window_picture_test.cpp)
-  target_link_libraries(window_picture_tests PRIVATE test_support platform_picture GTest::gtest_main)
-  gtest_discover_tests(window_picture_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+  lissajous_test_program(window_picture_tests SOURCES tests/platform/window_picture_test.cpp LIBRARIES platform_picture)
   file(GLOB web_test_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/platform/web_*_test.cpp)
-  add_executable(web_tests ${web_test_sources})
-  target_link_libraries(web_tests PRIVATE test_support platform_web_model GTest::gtest_main)
-  gtest_discover_tests(web_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+  lissajous_test_program(web_tests SOURCES ${web_test_sources} LIBRARIES platform_web_model)
 endif()
+
+lissajous_options_for_every_target()

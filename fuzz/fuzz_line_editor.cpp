@@ -24,6 +24,7 @@
 #include "runtime/os_services.h"
 #include "runtime/program_end.h"
 #include "runtime/test_hooks.h"
+#include "support/scripted_environment.h"
 
 namespace {
 
@@ -97,12 +98,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     runtime::keyboard().pushKey(runtime::KeyCode{character, data[next + 1]});
     next += 2;
   });
+  testing_support::ScriptedEnvironment environment;
   if (reading == Reading::Redirected) {
+    environment.install();
     runtime::os::setStandardStreamsForTest(false, true);
     std::string input(reinterpret_cast<const char*>(data + 5), size - 5);
     for (char& c : input)
       if (static_cast<std::uint8_t>(c) == marker) c = 'x';
-    runtime::os::setStandardInputTextForTest(input);
+    environment.setInputText(input);
   }
 
   try {

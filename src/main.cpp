@@ -10,7 +10,7 @@
 #include "console/layers.h"
 #include "figure/figure.h"
 #include "graphics/screen.h"
-#include "platform/front_end.h"
+#include "platform/front_end_choice.h"
 #include "runtime/numbers.h"
 #include "runtime/program_end.h"
 
@@ -46,8 +46,16 @@ int main(int argc, char** argv) {
       return cli::refusedStatus;
     case cli::CommandLine::Action::Run: break;
   }
-  // The option is the variable's long form: the terminal reads one place.
-  if (!line.graphics.empty()) setenv("LISSAJOUS_GRAPHICS", line.graphics.c_str(), 1);
+  platform::FrontEndOptions frontEnd = line.frontEnd;
+  // The option is the variable's long form, and overrides it.
+  if (!frontEnd.graphics) {
+    std::string badGraphics;
+    frontEnd.graphics = platform::parseGraphicsOverride(std::getenv("LISSAJOUS_GRAPHICS"), &badGraphics);
+    if (!badGraphics.empty()) {
+      std::fprintf(stderr, "lissajous: %s\n", badGraphics.c_str());
+      return cli::refusedStatus;
+    }
+  }
   figure::setPresetAnswers(line.answers);
-  return platform::runWithFrontEnd(&startProgram, line.frontEnd);
+  return platform::runWithFrontEnd(&startProgram, frontEnd);
 }

@@ -63,6 +63,15 @@ std::optional<Value> readEntry(std::string_view text, const console::AcceptedRan
   return entry.value;
 }
 
+// "sixel, kitty, braille or blocks"
+std::string graphicsNamesText() {
+  const auto& names = platform::terminalGraphicsNames;
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + std::string(names[i]);
+  return text;
+}
+
 bool blank(std::string_view text) { return text.find_first_not_of(" \t") == std::string_view::npos; }
 
 }  // namespace
@@ -127,11 +136,11 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
       case OptionId::Version: line.action = CommandLine::Action::Version; return line;
       case OptionId::Terminal:
         terminalAsked = true;
-        line.frontEnd = platform::FrontEndChoice::Terminal;
+        line.frontEnd.choice = platform::FrontEndChoice::Terminal;
         break;
       case OptionId::Window:
         windowAsked = true;
-        line.frontEnd = platform::FrontEndChoice::Window;
+        line.frontEnd.choice = platform::FrontEndChoice::Window;
         break;
       case OptionId::Ratio:
         line.answers.frequencyRatio = readEntry<runtime::Single>(value, figure::degreeRange, why);
@@ -161,11 +170,11 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
         break;
       }
       case OptionId::Graphics:
-        if (value != "sixel" && value != "kitty" && value != "braille" && value != "blocks") {
-          why = "Enter one of sixel, kitty, braille or blocks";
+        line.frontEnd.graphics = platform::terminalGraphicsNamed(value);
+        if (!line.frontEnd.graphics) {
+          why = "Enter one of " + graphicsNamesText();
           return refuseValue();
         }
-        line.graphics = std::string(value);
         break;
     }
   }

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "figure/presets.h"
-#include "platform/front_end.h"
+#include "platform/front_end_options.h"
 
 namespace cli {
 
@@ -14,10 +14,9 @@ struct CommandLine {
   enum class Action { Run, Help, Version, Refuse };
   Action action = Action::Run;
   figure::PresetAnswers answers;
-  platform::FrontEndChoice frontEnd = platform::FrontEndChoice::Automatic;
-  // The terminal's picture asked for by name (sixel, kitty, braille,
-  // blocks); empty for the terminal's own answer or LISSAJOUS_GRAPHICS.
-  std::string graphics;
+  // The front end asked for, and the terminal's picture asked for by name
+  // (none: the terminal's own answer, or LISSAJOUS_GRAPHICS).
+  platform::FrontEndOptions frontEnd;
   // For Refuse: the line for standard error, without the program's name.
   std::string error;
 };

@@ -1,28 +1,20 @@
-#include "front_end.h"
+#include "front_end_choice.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <thread>
 
-#include "platform/terminal/terminal_input.h"
 #include "runtime/os_services.h"
 
 namespace platform {
 
-int runWithFrontEnd(const std::function<void()>& program, FrontEndChoice choice,
+int runWithFrontEnd(const std::function<void()>& program, const FrontEndOptions& options,
                     const FrontEndInspector& beforeShutDown) {
   runtime::os::detectStandardStreams();
-  std::string badGraphics;
-  terminal::parseGraphicsOverride(std::getenv("LISSAJOUS_GRAPHICS"), &badGraphics);
-  if (!badGraphics.empty()) {
-    std::fprintf(stderr, "lissajous: %s\n", badGraphics.c_str());
-    return 2;
-  }
-  std::unique_ptr<FrontEnd> frontEnd = openChosenFrontEnd(choice);
-  if (choice != FrontEndChoice::Automatic && !frontEnd) return 2;
+  std::unique_ptr<FrontEnd> frontEnd = openChosenFrontEnd(options);
+  if (options.choice != FrontEndChoice::Automatic && !frontEnd) return 2;
   std::string whyNotTerminal;
   if (!frontEnd) frontEnd = openWindowFrontEnd();
-  if (!frontEnd) frontEnd = openTerminalFrontEnd(&whyNotTerminal);
+  if (!frontEnd) frontEnd = openTerminalFrontEnd(options.graphics, &whyNotTerminal);
   if (!frontEnd) {
     if (whyNotTerminal.empty()) whyNotTerminal = "needs a terminal or a graphical display to show its screen";
     std::fprintf(stderr, "lissajous: %s\n", whyNotTerminal.c_str());

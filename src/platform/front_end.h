@@ -1,12 +1,8 @@
-// Runs the program beside a front end that shows the display model, fills
-// the type-ahead buffer and sounds the bell: a window when a graphical
-// display can be opened, else the terminal.
+// What a front end does beside the program: shows the display model, fills
+// the type-ahead buffer and sounds the bell.
 #pragma once
 
 #include <atomic>
-#include <functional>
-#include <memory>
-#include <string>
 
 namespace platform {
 
@@ -21,30 +17,5 @@ class FrontEnd {
   // signal's number after a signal, 1 when the display was lost.
   virtual int signalStatus() const { return 0; }
 };
-
-// nullptr when there is no terminal (or no display) to open. A terminal
-// that is there but cannot be used says why in `whyNot`.
-std::unique_ptr<FrontEnd> openTerminalFrontEnd(std::string* whyNot = nullptr);
-std::unique_ptr<FrontEnd> openWindowFrontEnd();
-// Why the last openWindowFrontEnd failed, in a few words for the user.
-std::string windowUnavailableReason();
-
-// The window when one can be opened, else the terminal; or the one asked
-// for, and no other.
-enum class FrontEndChoice { Automatic, Terminal, Window };
-
-// The front end asked for by name, and no other; nullptr with the reason on
-// standard error when it cannot open, and always for Automatic.
-std::unique_ptr<FrontEnd> openChosenFrontEnd(FrontEndChoice choice);
-
-// Called on the main thread after the program has ended and before the
-// front end is shut down, for a caller that reads the front end's own
-// figures (the window's frame counts).
-using FrontEndInspector = std::function<void(FrontEnd&)>;
-
-// Chooses the front end, runs `program` on its own thread, and returns the
-// exit status; 2 with a line on standard error when nothing can show it.
-int runWithFrontEnd(const std::function<void()>& program, FrontEndChoice choice = FrontEndChoice::Automatic,
-                    const FrontEndInspector& beforeShutDown = {});
 
 }  // namespace platform

@@ -1,17 +1,17 @@
 #include <cstdio>
 #include <string>
 
-#include "front_end.h"
+#include "front_end_choice.h"
 
 namespace platform {
 
-std::unique_ptr<FrontEnd> openChosenFrontEnd(FrontEndChoice choice) {
+std::unique_ptr<FrontEnd> openChosenFrontEnd(const FrontEndOptions& options) {
   std::unique_ptr<FrontEnd> frontEnd;
-  switch (choice) {
+  switch (options.choice) {
     case FrontEndChoice::Automatic: break;
     case FrontEndChoice::Terminal: {
       std::string whyNot;
-      frontEnd = openTerminalFrontEnd(&whyNot);
+      frontEnd = openTerminalFrontEnd(options.graphics, &whyNot);
       if (whyNot.empty()) whyNot = "no terminal to show the screen";
       if (!frontEnd) std::fprintf(stderr, "lissajous: --terminal: %s\n", whyNot.c_str());
       break;

@@ -1,4 +1,4 @@
-#include "front_end.h"
+#include "front_end_choice.h"
 
 namespace platform {
 // Built without the window front end.

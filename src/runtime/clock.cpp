@@ -3,20 +3,12 @@
 #include <time.h>
 
 #include <ctime>
-#include <functional>
 
-#include "test_hooks.h"
+#include "environment.h"
 
 namespace runtime::os {
 
-namespace {
-std::function<TimeOfDay()> clock;
-}  // namespace
-
-TimeOfDay timeOfDay() {
-  if (clock) return clock();
-  return systemTimeOfDay();
-}
+TimeOfDay timeOfDay() { return environment().timeOfDay(); }
 
 TimeOfDay systemTimeOfDay() {
   // The coarse clock moves on at every system timer tick, which is finer
@@ -42,6 +34,4 @@ TimeOfDay systemTimeOfDay() {
   int hundredths = static_cast<int>(now.tv_nsec / 10'000'000);
   return TimeOfDay{local.tm_hour, local.tm_min, local.tm_sec > 59 ? 59 : local.tm_sec, hundredths};
 }
-void setClock(std::function<TimeOfDay()> c) { clock = std::move(c); }
-
 }  // namespace runtime::os

@@ -6,6 +6,6 @@
 namespace runtime::os {
 
 TimeOfDay timeOfDay();
-TimeOfDay systemTimeOfDay();  // the system clock, whatever a test installed
+TimeOfDay systemTimeOfDay();  // the system clock, whatever environment is in use
 
 }  // namespace runtime::os

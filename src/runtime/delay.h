@@ -3,11 +3,10 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 namespace runtime::os {
 
-// Nanoseconds on the monotonic clock (or the test clock below).
+// Nanoseconds on the monotonic clock of the environment in use.
 std::int64_t steadyNanoseconds();
 
 // Sleeps until steadyNanoseconds() reaches `deadline`, or until a key is
@@ -19,9 +18,11 @@ std::int64_t steadyNanoseconds();
 void sleepUntil(std::int64_t deadline);
 inline constexpr std::int64_t sleepPieceNanoseconds = 50'000'000;
 
-// Tests: `now` replaces the monotonic clock and `sleepTo(t)` the sleep to
-// time t, which must move `now` on to at least t. Empty functions restore
-// the real ones.
-void setSteadyClockForTest(std::function<std::int64_t()> now, std::function<void(std::int64_t)> sleepTo);
+namespace detail {
+// The system's monotonic clock and its sleep to time t (or the shared
+// thread's yield, when a front end lends the program's thread).
+std::int64_t systemSteadyNanoseconds();
+void systemSleepTo(std::int64_t until);
+}  // namespace detail
 
 }  // namespace runtime::os

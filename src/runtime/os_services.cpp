@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "clock.h"
+#include "delay.h"
+#include "environment.h"
 #include "program_end.h"
 #include "test_hooks.h"
 
@@ -30,25 +33,10 @@ bool breakFlag = true;
 void (*beforeWaitHook)() = nullptr;
 std::string pendingExitMessage;
 
-bool useTestInput = false;
-std::string testInput;
-std::size_t testInputPosition = 0;
-
 // Readable once the end of the run was asked for: wakes a wait for input.
 int endEvent() {
   static const int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   return fd;
-}
-
-// Waits until standard input has something to read (or has ended, or an end
-// request came); false when it timed out or was interrupted.
-bool waitForInput() {
-  int event = endEvent();
-  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {event, POLLIN, 0}};
-  // Once the request has been acted on it must not keep waking the wait.
-  int count = event >= 0 && !endRequested.load(std::memory_order_acquire) ? 2 : 1;
-  int timeout = event >= 0 ? -1 : 50;  // without the event: look now and then
-  return poll(fds, count, timeout) > 0 && fds[0].revents != 0;
 }
 
 bool isRedirected(int fd) {
@@ -56,6 +44,51 @@ bool isRedirected(int fd) {
   if (fstat(fd, &info) != 0) return false;  // closed: the console
   return S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode);
 }
+
+class SystemEnvironment final : public Environment {
+ public:
+  TimeOfDay timeOfDay() override { return systemTimeOfDay(); }
+  std::int64_t steadyNanoseconds() override { return detail::systemSteadyNanoseconds(); }
+  void sleepTo(std::int64_t until) override { detail::systemSleepTo(until); }
+
+  std::optional<int> pollInputByte() override {
+    pollfd fd{STDIN_FILENO, POLLIN, 0};
+    if (poll(&fd, 1, 0) <= 0) return std::nullopt;
+    unsigned char byte = 0;
+    ssize_t got = read(STDIN_FILENO, &byte, 1);
+    if (got == 1) return byte;
+    return -1;
+  }
+
+  std::optional<int> readInputByte() override {
+    beforeWait();
+    if (!waitForInputOrEnd()) return std::nullopt;
+    unsigned char byte = 0;
+    ssize_t got = read(STDIN_FILENO, &byte, 1);
+    if (got == 1) return byte;
+    if (got == 0) return -1;
+    return std::nullopt;
+  }
+
+  bool waitForInput() override {
+    beforeWait();
+    return waitForInputOrEnd();
+  }
+
+ private:
+  // Until standard input has something to read (or has ended, or an end
+  // request came); false when it timed out or was interrupted.
+  static bool waitForInputOrEnd() {
+    int event = endEvent();
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {event, POLLIN, 0}};
+    // Once the request has been acted on it must not keep waking the wait.
+    int count = event >= 0 && !endRequested.load(std::memory_order_acquire) ? 2 : 1;
+    int timeout = event >= 0 ? -1 : 50;  // without the event: look now and then
+    return poll(fds, count, timeout) > 0 && fds[0].revents != 0;
+  }
+};
+
+constinit SystemEnvironment theSystemEnvironment;
 
 }  // namespace
 
@@ -88,44 +121,19 @@ void setStandardStreamsForTest(bool input, bool output) {
   inputIsConsole = input;
   outputIsConsole = output;
 }
-void setStandardInputTextForTest(std::string text) {
-  useTestInput = true;
-  testInput = std::move(text);
-  testInputPosition = 0;
-}
-
-std::optional<int> pollStandardInputByte() {
-  if (useTestInput) {
-    if (testInputPosition >= testInput.size()) return -1;
-    return static_cast<unsigned char>(testInput[testInputPosition++]);
-  }
-  pollfd fd{STDIN_FILENO, POLLIN, 0};
-  if (poll(&fd, 1, 0) <= 0) return std::nullopt;
-  unsigned char byte = 0;
-  ssize_t got = read(STDIN_FILENO, &byte, 1);
-  if (got == 1) return byte;
-  return -1;
-}
+std::optional<int> pollStandardInputByte() { return environment().pollInputByte(); }
 
 int readStandardInputByte() {
   for (;;) {
     honourEndRequest();
-    if (useTestInput) return *pollStandardInputByte();
-    beforeWait();
-    if (!waitForInput()) continue;
-    unsigned char byte = 0;
-    ssize_t got = read(STDIN_FILENO, &byte, 1);
-    if (got == 1) return byte;
-    if (got == 0) return -1;
+    if (std::optional<int> byte = environment().readInputByte()) return *byte;
   }
 }
 
 void waitStandardInput() {
   for (;;) {
     honourEndRequest();
-    if (useTestInput) return;
-    beforeWait();
-    if (waitForInput()) return;
+    if (environment().waitForInput()) return;
   }
 }
 
@@ -163,19 +171,22 @@ void resetForTest() {
   inputIsConsole = true;
   outputIsConsole = true;
   breakFlag = true;
-  setClock(nullptr);
+  setEnvironment(nullptr);
   endRequested.store(false);
   if (int event = endEvent(); event >= 0) {
     std::uint64_t drained = 0;
     (void)!read(event, &drained, sizeof drained);
   }
   pendingExitMessage.clear();
-  useTestInput = false;
-  testInput.clear();
-  testInputPosition = 0;
 }
 
 }  // namespace os
+
+Environment& systemEnvironment() { return os::theSystemEnvironment; }
+Environment* detail::environment = &os::theSystemEnvironment;
+void setEnvironment(Environment* environment) {
+  detail::environment = environment ? environment : &os::theSystemEnvironment;
+}
 
 void resetRunForTest() {
   os::resetForTest();

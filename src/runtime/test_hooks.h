@@ -6,6 +6,7 @@
 #include <string>
 
 #include "clock.h"
+#include "environment.h"
 #include "keyboard.h"
 
 namespace runtime {
@@ -21,17 +22,17 @@ void resetKeyboard();
 namespace os {
 
 void setStandardStreamsForTest(bool inputIsConsole, bool outputIsConsole);
-// The redirected standard input reads from this text instead of fd 0.
-void setStandardInputTextForTest(std::string text);
 
-// A settable clock; an empty function restores the system clock.
-void setClock(std::function<TimeOfDay()> clock);
-
-// Forget the state of the services (streams, break flag, clock, end
-// request, exit message, test input).
+// Forget the state of the services (streams, break flag, end request, exit
+// message) and put the system's environment back.
 void resetForTest();
 
 }  // namespace os
+
+// The clocks, the sleep and the bytes of a redirected standard input from
+// now on come from `environment`, which outlives its use; null puts the
+// system's back.
+void setEnvironment(Environment* environment);
 
 // Everything of the runtime back to the start of a run: the services above,
 // the type-ahead buffer, the end-of-run state and the floating-point

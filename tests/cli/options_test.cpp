@@ -22,7 +22,7 @@ struct RunCase {
   std::optional<int> period{};
   bool automatic = false;
   char speed = 'M';
-  std::string graphics{};
+  std::optional<platform::TerminalGraphics> graphics{};
 };
 
 TEST(CommandLine, RunsWithTheGivenAnswers) {
@@ -55,8 +55,8 @@ TEST(CommandLine, RunsWithTheGivenAnswers) {
       // A value that looks like an option is still the value.
       {.arguments = {"--ratio", "-0"}, .ratio = 0.0f},
       {.arguments = {"--auto", "--"}, .automatic = true},
-      {.arguments = {"--graphics", "sixel"}, .graphics = "sixel"},
-      {.arguments = {"--graph=blocks"}, .graphics = "blocks"},
+      {.arguments = {"--graphics", "sixel"}, .graphics = platform::TerminalGraphics::Sixel},
+      {.arguments = {"--graph=blocks"}, .graphics = platform::TerminalGraphics::Blocks},
   };
   for (const RunCase& c : cases) {
     std::string name;
@@ -64,14 +64,14 @@ TEST(CommandLine, RunsWithTheGivenAnswers) {
     SCOPED_TRACE(name);
     CommandLine line = parse(c.arguments);
     ASSERT_EQ(line.action, Action::Run) << line.error;
-    EXPECT_EQ(line.frontEnd, c.frontEnd);
+    EXPECT_EQ(line.frontEnd.choice, c.frontEnd);
     EXPECT_EQ(line.answers.frequencyRatio, c.ratio);
     EXPECT_EQ(line.answers.initialPhase, c.phase);
     EXPECT_EQ(line.answers.colorCyclePeriod ? std::optional<int>(*line.answers.colorCyclePeriod) : std::nullopt,
               c.period);
     EXPECT_EQ(line.answers.automaticPeriod, c.automatic);
     EXPECT_EQ(line.answers.startSpeed, c.speed);
-    EXPECT_EQ(line.graphics, c.graphics);
+    EXPECT_EQ(line.frontEnd.graphics, c.graphics);
     EXPECT_TRUE(line.error.empty());
   }
 }

@@ -316,8 +316,8 @@ TEST_P(BadTextWindow, StopsTheProgram) {
 
 INSTANTIATE_TEST_SUITE_P(ConsoleOutput, BadTextWindow,
                          ::testing::Values(std::pair{0, 24}, std::pair{20, 19}, std::pair{19, 26}),
-                         [](const auto& info) {
-                           return "Rows" + std::to_string(info.param.first) + "To" + std::to_string(info.param.second);
+                         [](const auto& test) {
+                           return "Rows" + std::to_string(test.param.first) + "To" + std::to_string(test.param.second);
                          });
 
 TEST_F(ConsoleOutput, MoveCursorKeepsWhatIsOmitted) {
@@ -345,8 +345,8 @@ INSTANTIATE_TEST_SUITE_P(ConsoleOutput, BadCursorPosition,
                          ::testing::Values(ArgumentPair{18, 1}, ArgumentPair{0, 1}, ArgumentPair{26, 1},
                                            ArgumentPair{256 + 20, 1}, ArgumentPair{20, 0}, ArgumentPair{20, 81},
                                            ArgumentPair{std::nullopt, 256 + 5}, ArgumentPair{-1, std::nullopt}),
-                         [](const auto& info) {
-                           return "Row" + argumentName(info.param.first) + "Column" + argumentName(info.param.second);
+                         [](const auto& test) {
+                           return "Row" + argumentName(test.param.first) + "Column" + argumentName(test.param.second);
                          });
 
 TEST_F(ConsoleOutput, ErrorReportFollowsWhatWasPrinted) {
@@ -398,8 +398,8 @@ TEST_P(BadTextColor, StopsTheProgram) {
 INSTANTIATE_TEST_SUITE_P(ConsoleOutput, BadTextColor,
                          ::testing::Values(ArgumentPair{std::nullopt, std::nullopt}, ArgumentPair{32, 1},
                                            ArgumentPair{15, 16}, ArgumentPair{-1, 1}, ArgumentPair{15, -1}),
-                         [](const auto& info) {
-                           return argumentName(info.param.first) + "On" + argumentName(info.param.second);
+                         [](const auto& test) {
+                           return argumentName(test.param.first) + "On" + argumentName(test.param.second);
                          });
 
 TEST_F(ConsoleOutput, BellCharacterRingsInsteadOfAGlyph) {
@@ -481,8 +481,8 @@ INSTANTIATE_TEST_SUITE_P(ConsoleOutput, GraphicsTextColor,
                          ::testing::Values(ArgumentPair{15, 1}, ArgumentPair{256, std::nullopt},
                                            ArgumentPair{-1, std::nullopt}, ArgumentPair{std::nullopt, std::nullopt},
                                            ArgumentPair{std::nullopt, 0}),
-                         [](const auto& info) {
-                           return argumentName(info.param.first) + "On" + argumentName(info.param.second);
+                         [](const auto& test) {
+                           return argumentName(test.param.first) + "On" + argumentName(test.param.second);
                          });
 
 }  // namespace

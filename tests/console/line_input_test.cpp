@@ -149,7 +149,7 @@ TEST_P(EditorKeys, EditTheLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, EditorKeys, ::testing::ValuesIn(editorCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // ---------------------------------------------------------------- echo on the screen
 
@@ -227,7 +227,7 @@ TEST_F(LineInput, TheEchoUsesTheConsoleColours) {
 TEST_F(LineInput, ControlCodesShowAsGlyphs) {
   console::setTextColor(14, 1);
   runtime::os::setStandardStreamsForTest(false, true);
-  runtime::os::setStandardInputTextForTest(
+  environment().setInputText(
       std::string("a\x07"
                   "b\x1b\n",
                   5));
@@ -326,7 +326,7 @@ TEST_P(PasteAtAnEntry, ReachesItWholeAndInOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, PasteAtAnEntry, ::testing::ValuesIn(pasteCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // Once the entry has its Enter the program no longer reads keys: what is
 // typed before the next entry starts keeps the 15-key limit.
@@ -423,7 +423,7 @@ TEST_P(RejectedEntry, RedoFromStartUnderTheEntry) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, RejectedEntry, ::testing::ValuesIn(rejectionCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(LineInput, EmptyOrBlankLinesGiveZero) {
   runtime::Single single = 3;
@@ -499,7 +499,7 @@ TEST_P(BreakKeys, StopTheRunRightAfterTheTypedText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, BreakKeys, ::testing::Values(ctrlC, ctrlBreak),
-                         [](const auto& info) { return info.param.code.character == 3 ? "CtrlC" : "CtrlBreak"; });
+                         [](const auto& test) { return test.param.code.character == 3 ? "CtrlC" : "CtrlBreak"; });
 
 TEST_F(LineInput, BreakAtTheEndOfAFullRowFollowsOnTheNextRow) {
   console::printString("? ", console::PrintSeparator::Semicolon);
@@ -516,7 +516,7 @@ class RedirectedInput : public LineInput {
  protected:
   void redirect(const std::string& text) {
     runtime::os::setStandardStreamsForTest(false, true);
-    runtime::os::setStandardInputTextForTest(text);
+    environment().setInputText(text);
   }
 };
 
@@ -620,7 +620,7 @@ TEST_P(PollKey, GivesTheKeyAsText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, PollKey, ::testing::ValuesIn(pollCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(LineInput, ToUpperTextChangesOnlyAsciiLetters) {
   EXPECT_EQ(console::toUpperText(""), "");

@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(DrawingTest, ColourChange,
                                            ColourCase{"LastColour", "1", 18 * 360, 33},
                                            // after 33 the colours start again
                                            ColourCase{"BackToTheFirstColour", "1", 18 * 360 + 1, 16}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 struct RatioZeroCase {
   const char* name;
@@ -161,7 +161,7 @@ TEST_P(RatioZero, DrawsAHorizontalLineWithoutWraps) {
 INSTANTIATE_TEST_SUITE_P(DrawingTest, RatioZero,
                          ::testing::Values(RatioZeroCase{"Phase30", "30", 41}, RatioZeroCase{"Phase90", "90", 0},
                                            RatioZeroCase{"Phase0", "0", 82}, RatioZeroCase{"Phase360", "360", 82}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(DrawingTest, PhaseOfExactly360DoesNotWrap) {
   // 90 + 180 * 1.5 is exactly 360: the wrap comes one segment later.
@@ -201,8 +201,8 @@ TEST_P(EndKey, EndsTheRunBackInTextMode) {
   EXPECT_EQ(st().delayTurnsTotal, 4 * 5);
 }
 
-INSTANTIATE_TEST_SUITE_P(DrawingTest, EndKey, ::testing::Values("E", "e"), [](const auto& info) {
-  return std::string(info.param[0] == 'E' ? "Capital" : "Small") + info.param;
+INSTANTIATE_TEST_SUITE_P(DrawingTest, EndKey, ::testing::Values("E", "e"), [](const auto& test) {
+  return std::string(test.param[0] == 'E' ? "Capital" : "Small") + test.param;
 });
 
 TEST_F(DrawingTest, StartKeyIsNeverInterpreted) {
@@ -246,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(DrawingTest, PhaseSum,
                                            PhaseSumCase{"LargestRatioAndPhase", 360.0f, 360.0f},
                                            PhaseSumCase{"TinyRatioInexactDoubleSums", 1e-7f, 300.0f},
                                            PhaseSumCase{"RatioThatRoundsTwice", 0x1p-53f + 0x1p-65f, 1.0f}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(PhaseSumRounding, ExtendedSumDiffersFromAPlainDoubleSum) {
   // Rounded to 64 bits first, 1 + 2^-53 + 2^-65 is a tie that goes to 1; a

@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SearchCase{1.01f, {}}, SearchCase{1.0001f, {}}, SearchCase{1.618f, {}},
                       SearchCase{0.999f, {}},    // equals the upper bound: not above it
                       SearchCase{0.0001f, {}}),  // equals the lower bound: not below it
-    [](const ::testing::TestParamInfo<SearchCase>& info) { return "case" + std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<SearchCase>& test) { return "case" + std::to_string(test.index); });
 
 }  // namespace
 }  // namespace figure_testing

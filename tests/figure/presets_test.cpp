@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    {.frequencyRatio = 1.5f, .initialPhase = 0.0f, .automaticPeriod = true},
                                    "Freq.Ratio = 1.5  Init.Phase = 0",
                                    "ColorCycle = 2  (E)nd"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // The same figure, status rows and colours as after the typed dialogue.
 TEST_F(PresetTest, DrawsWhatTheDialogueDraws) {

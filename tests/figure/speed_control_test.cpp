@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RecalibrationCase{noon, 500, " 1 ", 1},           // 0.5 would be below the floor
                       RecalibrationCase{noon, 0, " 5 ", 5},             // shorter than the clock sees
                       RecalibrationCase{midnight - 10, 20, " 5 ", 5}),  // across midnight: negative
-    [](const ::testing::TestParamInfo<RecalibrationCase>& info) { return "case" + std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<RecalibrationCase>& test) { return "case" + std::to_string(test.index); });
 
 TEST_F(SpeedControlTest, EachCycleIsMeasuredFromThePreviousWrap) {
   scriptDialogue("1.5", "90", "2");
@@ -164,7 +164,7 @@ class SleepTest : public SpeedControlTest {
     sleeps.clear();
     duringSleep = nullptr;
     followTimeOfDay();
-    runtime::os::setSteadyClockForTest(
+    environment().setSteadyClock(
         [this] {
           ++clockReads;
           return now;
@@ -177,7 +177,7 @@ class SleepTest : public SpeedControlTest {
         });
   }
   void TearDown() override {
-    runtime::os::setSteadyClockForTest(nullptr, nullptr);
+    environment().setSteadyClock(nullptr, nullptr);
     SpeedControlTest::TearDown();
   }
   // From midnight, where a single resolves the hundredths finely.

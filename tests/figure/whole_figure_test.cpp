@@ -295,7 +295,7 @@ const FigureCase figureCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, WholeFigure, ::testing::ValuesIn(figureCases),
-                         [](const ::testing::TestParamInfo<FigureCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<FigureCase>& test) { return std::string(test.param.name); });
 
 // With no script at the key poll the drawing runs its segments in a quiet
 // loop, between the polls that it cannot answer without a call. Here that
@@ -354,7 +354,7 @@ std::vector<FigureCase> unzoomedCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, QuietDrawing, ::testing::ValuesIn(unzoomedCases()),
-                         [](const ::testing::TestParamInfo<FigureCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<FigureCase>& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace figure_testing

@@ -252,20 +252,32 @@ TEST_F(Lines, MappedPointsDrawAsTheWorldPointsDo) {
   EXPECT_EQ(drawAll(true), world);
   EXPECT_GT(world.size(), 40u);
 
-  // Every change that may move the mapping moves the count; drawing does not.
+  // Every change that may move the mapping moves the count, with a world
+  // window or without one (a viewport moves the pixel origin); drawing
+  // does not.
   struct Change {
     const char* name;
+    bool worldWindow;  // set before the change
     void (*run)();
   };
   const Change changes[] = {
-      {"window", [] { graphics::setWorldWindow(-0.5f, -0.5f, 0.5f, 0.5f); }},
-      {"viewport", [] { graphics::setViewport(10, 10, 200, 100); }},
-      {"mode", [] { graphics::setScreenMode(ScreenMode::Text); }},
+      {"window", true, [] { graphics::setWorldWindow(-0.5f, -0.5f, 0.5f, 0.5f); }},
+      {"viewport", true, [] { graphics::setViewport(10, 10, 200, 100); }},
+      {"mode", true, [] { graphics::setScreenMode(ScreenMode::Text); }},
+      {"first window", false, [] { graphics::setWorldWindow(-0.5f, -0.5f, 0.5f, 0.5f); }},
+      {"viewport without a window", false, [] { graphics::setViewport(10, 10, 200, 100); }},
+      {"absolute viewport without a window", false, [] { graphics::setViewport(10, 10, 200, 100, -1, -1, true); }},
+      {"mode without a window", false, [] { graphics::setScreenMode(ScreenMode::Text); }},
   };
   for (const Change& change : changes) {
     SCOPED_TRACE(change.name);
+    graphics::setScreenMode(ScreenMode::Text);
     graphics::setScreenMode(ScreenMode::Graphics256);
-    graphics::setWorldWindow(-1, -1, 1, 1);
+    if (change.worldWindow) graphics::setWorldWindow(-1, -1, 1, 1);
+    // Without a window points are pixels, moved only by the viewport.
+    if (!change.worldWindow) {
+      ASSERT_EQ(graphics::mapWorldToPixel(5, 5), (PixelPoint{5, 5}));
+    }
     const std::uint32_t before = graphics::mappingChanges();
     graphics::drawLineToPixel(5, 5, 3);
     graphics::drawLineTo(0.5f, 0.5f, 3);

@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(PaletteEntries, IllegalColours,
                                            IllegalColour{"GreenBit6", 1 << 14}, IllegalColour{"GreenBit7", 1 << 15},
                                            IllegalColour{"HighByte", 1 << 30},
                                            IllegalColour{"HighByteOne", 0x01000000}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // Before any screen operation: still in text mode, nothing done yet.
 class PaletteBeforeTheScreen : public GraphicsFixture {};

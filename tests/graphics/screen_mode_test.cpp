@@ -112,7 +112,7 @@ TEST_P(UnsupportedModes, AreIllegalAndChangeNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ScreenModes, UnsupportedModes, ::testing::Values(14, 1, 12, 255),
-                         [](const auto& info) { return "Mode" + std::to_string(info.param); });
+                         [](const auto& test) { return "Mode" + std::to_string(test.param); });
 
 TEST_F(ScreenModes, EndOfRunGivesBackTheStartUpScreen) {
   graphics::CursorShape atStart{2, 5};

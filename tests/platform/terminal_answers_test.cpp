@@ -185,32 +185,4 @@ TEST(TerminalAnswers, TheQueryEndsWithTheDeviceAttributesThatEveryTerminalAnswer
   EXPECT_EQ(query.substr(query.size() - 3), "\x1b[c");
 }
 
-TEST(GraphicsOverride, NamesAndErrors) {
-  using platform::terminal::parseGraphicsOverride;
-  std::string error;
-  EXPECT_FALSE(parseGraphicsOverride(nullptr, &error));
-  EXPECT_FALSE(parseGraphicsOverride("", &error));
-  EXPECT_TRUE(error.empty());
-  struct Named {
-    const char* name;
-    GraphicsKind kind;
-    bool blocks;
-  };
-  for (Named n : {Named{"sixel", GraphicsKind::Sixel, false}, Named{"kitty", GraphicsKind::Kitty, false},
-                  Named{"braille", GraphicsKind::Cells, false}, Named{"blocks", GraphicsKind::Cells, true}}) {
-    auto got = parseGraphicsOverride(n.name, &error);
-    ASSERT_TRUE(got) << n.name;
-    EXPECT_EQ(got->kind, n.kind) << n.name;
-    EXPECT_EQ(got->blocks, n.blocks) << n.name;
-  }
-  EXPECT_TRUE(error.empty());
-  EXPECT_FALSE(parseGraphicsOverride("Sixel", &error));
-  EXPECT_EQ(error, "LISSAJOUS_GRAPHICS=Sixel is not one of sixel, kitty, braille, blocks");
-  // Nothing in the value acts on the terminal that shows the message.
-  EXPECT_FALSE(parseGraphicsOverride("\x1b]2;owned\a\x1b[2J\\x\xC3\xA9\x7F", &error));
-  EXPECT_EQ(error,
-            "LISSAJOUS_GRAPHICS=\\x1B]2;owned\\x07\\x1B[2J\\\\x\\xC3\\xA9\\x7F is not one of sixel, kitty, braille, "
-            "blocks");
-}
-
 }  // namespace

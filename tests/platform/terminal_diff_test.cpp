@@ -262,6 +262,6 @@ const DiffCase diffCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Sequences, IncrementalFrames, ::testing::ValuesIn(diffCases),
-                         [](const ::testing::TestParamInfo<DiffCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<DiffCase>& test) { return std::string(test.param.name); });
 
 }  // namespace

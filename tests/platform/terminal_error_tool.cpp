@@ -11,6 +11,7 @@
 // with a report of its own on standard error (as a failed assertion's).
 //
 //   terminal_error_tool [uncaught | abort]
+//   (LISSAJOUS_GRAPHICS picks the picture, as for the program)
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -19,7 +20,7 @@
 #include "console/layers.h"
 #include "figure/figure.h"
 #include "graphics/screen.h"
-#include "platform/front_end.h"
+#include "platform/front_end_choice.h"
 #include "runtime/numbers.h"
 #include "runtime/os_services.h"
 #include "runtime/program_end.h"
@@ -44,5 +45,6 @@ int main(int argc, char** argv) {
         figure::buildSineTable();
         figure::drawFigures();
       },
-      platform::FrontEndChoice::Terminal);
+      {platform::FrontEndChoice::Terminal,
+       platform::parseGraphicsOverride(std::getenv("LISSAJOUS_GRAPHICS"), nullptr)});
 }

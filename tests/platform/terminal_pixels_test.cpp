@@ -639,6 +639,6 @@ const BandCase bandCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Updates, ChangedBands, ::testing::ValuesIn(bandCases),
-                         [](const ::testing::TestParamInfo<BandCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<BandCase>& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -3,7 +3,9 @@
 // positions that KeyboardEvent.code names.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/web/web_keys.h"
@@ -46,6 +48,38 @@ TEST(WebKeys, KnowsThePositionsThatCodesName) {
       {"", Position::Unknown},
   };
   for (const auto& c : cases) EXPECT_EQ(positionOfCode(c.code), c.position) << c.code;
+}
+
+// Every code a browser names for a key of the PC's board reaches a position
+// of its own: a code mapped to a neighbour's position (ArrowRight to Left)
+// would leave two codes on one. Only the old and new names of the desktop
+// keys share one.
+TEST(WebKeys, EveryCodeOfThePcBoardHasAPositionOfItsOwn) {
+  std::vector<std::string> codes = {
+      "Enter",        "Escape",        "Backspace",     "Tab",          "Space",          "Minus",          "Equal",
+      "BracketLeft",  "BracketRight",  "Backslash",     "Semicolon",    "Quote",          "Backquote",      "Comma",
+      "Period",       "Slash",         "CapsLock",      "PrintScreen",  "ScrollLock",     "Pause",          "Insert",
+      "Home",         "PageUp",        "Delete",        "End",          "PageDown",       "ArrowRight",     "ArrowLeft",
+      "ArrowDown",    "ArrowUp",       "NumLock",       "NumpadDivide", "NumpadMultiply", "NumpadSubtract", "NumpadAdd",
+      "NumpadEnter",  "NumpadDecimal", "IntlBackslash", "ControlLeft",  "ShiftLeft",      "AltLeft",        "MetaLeft",
+      "ControlRight", "ShiftRight",    "AltRight",      "MetaRight"};
+  for (char c = 'A'; c <= 'Z'; ++c) codes.push_back(std::string("Key") + c);
+  for (int digit = 0; digit <= 9; ++digit) {
+    codes.push_back("Digit" + std::to_string(digit));
+    codes.push_back("Numpad" + std::to_string(digit));
+  }
+  for (int number = 1; number <= 12; ++number) codes.push_back("F" + std::to_string(number));
+  const std::pair<const char*, const char*> aliases[] = {{"OSLeft", "MetaLeft"}, {"OSRight", "MetaRight"}};
+
+  std::map<Position, std::string> owner;
+  for (const std::string& code : codes) {
+    const Position position = positionOfCode(code);
+    EXPECT_NE(position, Position::Unknown) << code;
+    const auto [at, added] = owner.emplace(position, code);
+    EXPECT_TRUE(added) << code << " has the position of " << at->second;
+  }
+  EXPECT_EQ(owner.size(), codes.size());
+  for (const auto& [alias, name] : aliases) EXPECT_EQ(positionOfCode(alias), positionOfCode(name)) << alias;
 }
 
 struct Outcome {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "graphics/display_adapter.h"
-#include "platform/web/web_screen.h"
 #include "platform/picture/picture.h"
+#include "platform/web/web_screen.h"
 
 namespace {
 

@@ -293,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
         UpdateCase{"FortyColumns", [](graphics::DisplaySnapshot& d) { d.columns = 40; }, {}, {}, -1},
         UpdateCase{
             "GraphicsMode", [](graphics::DisplaySnapshot& d) { d.biosMode = graphics::biosGraphics256; }, {}, {}, -1}),
-    [](const ::testing::TestParamInfo<UpdateCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<UpdateCase>& test) { return std::string(test.param.name); });
 
 TEST_F(WindowPicture, GraphicsUpdatesFlagChangedPixelRowsAndPaletteChanges) {
   display_->biosMode = graphics::biosGraphics256;

@@ -13,6 +13,7 @@
 #include "runtime/keyboard.h"
 #include "runtime/os_services.h"
 #include "runtime/test_hooks.h"
+#include "support/scripted_environment.h"
 
 namespace {
 
@@ -41,14 +42,15 @@ class SharedThread : public ::testing::Test {
   void SetUp() override {
     runtime::resetRunForTest();
     outside = Outside{};
-    runtime::os::setSteadyClockForTest([] { return outside.now; }, nullptr);
+    environment_.setSteadyClock([] { return outside.now; }, nullptr);
+    environment_.install();
     runtime::os::setSharedThreadYield(&recordingYield);
   }
   void TearDown() override {
     runtime::os::setSharedThreadYield(nullptr);
-    runtime::os::setSteadyClockForTest(nullptr, nullptr);
     runtime::resetRunForTest();
   }
+  testing_support::ScriptedEnvironment environment_;
   static std::size_t count(std::int64_t until) {
     std::size_t n = 0;
     for (std::int64_t call : outside.calls) n += call == until;

@@ -20,11 +20,12 @@ void ProgramFixture::SetUp() {
   console::resetLineInputForTest();
   figure::resetFigureState();
   bellsAtStart_ = runtime::os::bellCount();
-  runtime::os::setClock([this] {
+  environment_.setClock([this] {
     long t = clock_ % (24L * 3600 * 100);
     return runtime::TimeOfDay{static_cast<int>(t / 360000), static_cast<int>(t / 6000 % 60),
                               static_cast<int>(t / 100 % 60), static_cast<int>(t % 100)};
   });
+  environment_.install();
   runtime::setKeyboardIdleHandler([this] { onIdle(); });
 }
 

@@ -13,6 +13,7 @@
 #include "graphics/display_adapter.h"
 #include "runtime/keyboard.h"
 #include "runtime/os_services.h"
+#include "support/scripted_environment.h"
 
 namespace testing_support {
 
@@ -86,6 +87,9 @@ class ProgramFixture : public ::testing::Test {
   // The settable clock, in hundredths of a second since midnight.
   void setClockHundredths(long hundredths);
   void advanceClock(long hundredths);
+  // The run's environment: the clock above, and what a test scripts (a
+  // monotonic clock and sleep, a redirected standard input).
+  ScriptedEnvironment& environment() { return environment_; }
 
   // The screen, 1-based as the console counts.
   std::string rowText(int row) const;  // whole row as characters
@@ -104,6 +108,7 @@ class ProgramFixture : public ::testing::Test {
   long refused_ = 0;
   long clock_ = 12 * 3600 * 100;
   std::uint32_t bellsAtStart_ = 0;
+  ScriptedEnvironment environment_;
 };
 
 }  // namespace testing_support

@@ -169,44 +169,93 @@ class AttributeCount {
   int used_ = 0;
 };
 
-// Renders the picture's cell rows; with `changes`, only those whose pixels
-// or text changed, flagged in `renderedRows` (the others are left as they
-// are in `grid`).
-void renderGraphics(const DisplaySnapshot& snapshot, const PictureLayout& layout, const CharacterSet& charset,
-                    CellGrid& grid, const RowChanges* changes = nullptr,
-                    std::vector<std::uint8_t>* renderedRows = nullptr) {
-  std::array<std::uint32_t, 256> colors{};
-  for (int i = 0; i < 256; ++i) colors[i] = terminalColor(toRgb8(snapshot.palette[i]), grid.depth);
-  const std::uint32_t background = colors[0];
-  // Dots per cell: a half block is one pixel over another, a braille cell
-  // 2x4 dots, a block one coloured blank.
-  int dotsPerCellAcross = 1, dotsPerCellDown = 1;
-  if (layout.kind == PictureKind::HalfBlocks) dotsPerCellDown = 2;
-  if (layout.kind == PictureKind::Braille) dotsPerCellAcross = 2, dotsPerCellDown = 4;
-  const int dotsAcross = layout.columns * dotsPerCellAcross;
-  const int dotsDown = layout.rows * dotsPerCellDown;
-  auto pixelAt = [&](int x, int y) { return snapshot.pixels[static_cast<std::size_t>(y * graphics::pixelWidth + x)]; };
-  // Dot d covers the pixels from firstPixel(d) up to firstPixel(d + 1): the
-  // dots share out the pixels, so no pixel is left out when scaling down.
-  // Looked up, not divided: every dot of every frame asks. A picture has at
-  // most one dot per pixel.
-  std::array<int, graphics::pixelWidth + 1> firstX{};
-  std::array<int, graphics::pixelHeight + 1> firstY{};
-  for (int dot = 0; dot <= std::min(dotsAcross, graphics::pixelWidth); ++dot)
-    firstX[static_cast<std::size_t>(dot)] = dot * graphics::pixelWidth / dotsAcross;
-  for (int dot = 0; dot <= std::min(dotsDown, graphics::pixelHeight); ++dot)
-    firstY[static_cast<std::size_t>(dot)] = dot * graphics::pixelHeight / dotsDown;
-  auto firstPixelX = [&](int dot) { return firstX[static_cast<std::size_t>(dot)]; };
-  auto firstPixelY = [&](int dot) { return firstY[static_cast<std::size_t>(dot)]; };
+// One snapshot's picture as cells: the colours, how the cells' dots share
+// out the pixels, and which text rows are shown as text.
+class PictureCells {
+ public:
+  PictureCells(const DisplaySnapshot& snapshot, const PictureLayout& layout, ColorDepth depth)
+      : snapshot_(snapshot), layout_(layout) {
+    for (int i = 0; i < 256; ++i) colors_[i] = terminalColor(toRgb8(snapshot.palette[i]), depth);
+    background_ = colors_[0];
+    // Dots per cell: a half block is one pixel over another, a braille cell
+    // 2x4 dots, a block one coloured blank.
+    if (layout.kind == PictureKind::HalfBlocks) dotsDownPerCell_ = 2;
+    if (layout.kind == PictureKind::Braille) dotsAcrossPerCell_ = 2, dotsDownPerCell_ = 4;
+    const int dotsAcross = layout.columns * dotsAcrossPerCell_;
+    const int dotsDown = layout.rows * dotsDownPerCell_;
+    // Dot d covers the pixels from firstPixel(d) up to firstPixel(d + 1):
+    // the dots share out the pixels, so no pixel is left out when scaling
+    // down. Looked up, not divided: every dot of every frame asks. A picture
+    // has at most one dot per pixel.
+    for (int dot = 0; dot <= std::min(dotsAcross, graphics::pixelWidth); ++dot)
+      firstX_[static_cast<std::size_t>(dot)] = dot * graphics::pixelWidth / dotsAcross;
+    for (int dot = 0; dot <= std::min(dotsDown, graphics::pixelHeight); ++dot)
+      firstY_[static_cast<std::size_t>(dot)] = dot * graphics::pixelHeight / dotsDown;
+    // The glyph pixels of text rows are shown as text, never as dots: a
+    // scaled cell row that reaches into a text row leaves those pixels out.
+    for (int textRow = 0; textRow < graphics::textRowCount; ++textRow)
+      inUse_[static_cast<std::size_t>(textRow)] = textRowInUse(snapshot, textRow);
+  }
 
-  // The glyph pixels of text rows are shown as text, never as dots: a
-  // scaled cell row that reaches into a text row leaves those pixels out.
-  std::array<bool, graphics::textRowCount> inUse{};
-  for (int textRow = 0; textRow < graphics::textRowCount; ++textRow) inUse[textRow] = textRowInUse(snapshot, textRow);
-  auto textPixelRow = [&](int y) { return inUse[static_cast<std::size_t>(y / 8)]; };
+  // The first pixel row of the cell row's band, and the first after it.
+  int topOf(int row) const { return firstPixelY(row * dotsDownPerCell_); }
+  int bottomOf(int row) const { return firstPixelY((row + 1) * dotsDownPerCell_); }
+  bool textInUse(int textRow) const { return inUse_[static_cast<std::size_t>(textRow)]; }
+
+  // A cell row shows what its pixels and the text rows they lie in hold.
+  static bool bandChanged(const RowChanges& changes, int top, int bottom) {
+    for (int y = top; y < bottom; ++y)
+      if (changes.pixelRows[static_cast<std::size_t>(y)]) return true;
+    for (int textRow = top / 8; textRow <= (bottom - 1) / 8; ++textRow)
+      if (changes.textRows[static_cast<std::size_t>(textRow)]) return true;
+    return false;
+  }
+
+  // Text over the picture is shown as text, on the first terminal row of
+  // its band, one terminal column per character so it reads as written.
+  void renderTextRow(int row, int textRow, const CharacterSet& charset, CellGrid& grid) const {
+    for (int column = 0; column < layout_.columns; ++column) {
+      Cell& cell = grid.at(row, column);
+      cell.character = U' ';
+      cell.background = background_;
+      cell.foreground = background_;
+      if (column >= snapshot_.columns) continue;
+      std::size_t index = static_cast<std::size_t>(textRow * snapshot_.columns + column);
+      cell.character = shownCharacter(snapshot_.characters[index], charset);
+      if (cell.character != U' ') cell.foreground = colors_[snapshot_.attributes[index]];
+    }
+  }
+
+  // One cell of the picture, its band's pixels from `top` up to `bottom`.
+  void renderPictureCell(int row, int column, int top, int bottom, Cell& cell) const {
+    cell.character = U' ';
+    cell.foreground = cell.background = background_;
+    // Most cells of a figure are empty: one look at their pixels first.
+    const int left = firstPixelX(column * dotsAcrossPerCell_), right = firstPixelX((column + 1) * dotsAcrossPerCell_);
+    std::uint8_t any = 0;
+    for (int y = top; y < bottom; ++y) {
+      if (textPixelRow(y)) continue;
+      for (int x = left; x < right; ++x) any |= pixelAt(x, y);
+    }
+    if (any == 0) return;
+    if (layout_.kind == PictureKind::HalfBlocks)
+      halfBlockCell(row, column, cell);
+    else if (layout_.kind == PictureKind::Blocks)
+      blockCell(row, column, cell);
+    else
+      brailleCell(row, column, cell);
+  }
+
+ private:
+  std::uint8_t pixelAt(int x, int y) const {
+    return snapshot_.pixels[static_cast<std::size_t>(y * graphics::pixelWidth + x)];
+  }
+  int firstPixelX(int dot) const { return firstX_[static_cast<std::size_t>(dot)]; }
+  int firstPixelY(int dot) const { return firstY_[static_cast<std::size_t>(dot)]; }
+  bool textPixelRow(int y) const { return inUse_[static_cast<std::size_t>(y / 8)]; }
 
   // What one dot shows: its most frequent non-zero attribute, 0 for none.
-  auto dotAttribute = [&](int dotX, int dotY, AttributeCount& count) {
+  bool dotAttribute(int dotX, int dotY, AttributeCount& count) const {
     bool set = false;
     for (int y = firstPixelY(dotY); y < firstPixelY(dotY + 1); ++y) {
       if (textPixelRow(y)) continue;
@@ -219,82 +268,69 @@ void renderGraphics(const DisplaySnapshot& snapshot, const PictureLayout& layout
       }
     }
     return set;
-  };
+  }
 
-  // A cell row shows what its pixels and the text rows they lie in hold.
-  auto rowChanged = [&](int top, int bottom) {
-    for (int y = top; y < bottom; ++y)
-      if (changes->pixelRows[static_cast<std::size_t>(y)]) return true;
-    for (int textRow = top / 8; textRow <= (bottom - 1) / 8; ++textRow)
-      if (changes->textRows[static_cast<std::size_t>(textRow)]) return true;
-    return false;
-  };
+  void halfBlockCell(int row, int column, Cell& cell) const {
+    AttributeCount upper, lower;
+    dotAttribute(column, row * 2, upper);
+    dotAttribute(column, row * 2 + 1, lower);
+    cell.foreground = colors_[upper.mostFrequent()];
+    cell.background = colors_[lower.mostFrequent()];
+    if (cell.foreground != cell.background) cell.character = upperHalfBlock;
+  }
 
+  void blockCell(int row, int column, Cell& cell) const {
+    AttributeCount count;
+    if (dotAttribute(column, row, count)) cell.background = colors_[count.mostFrequent()];
+    cell.foreground = cell.background;
+  }
+
+  void brailleCell(int row, int column, Cell& cell) const {
+    // Braille dot bits: left column 0x01, 0x02, 0x04, 0x40 from the top,
+    // right column 0x08, 0x10, 0x20, 0x80.
+    constexpr std::uint8_t dotBit[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
+    unsigned bits = 0;
+    AttributeCount count;
+    for (int dy = 0; dy < 4; ++dy)
+      for (int dx = 0; dx < 2; ++dx)
+        if (dotAttribute(column * 2 + dx, row * 4 + dy, count)) bits |= dotBit[dy][dx];
+    if (bits != 0) {
+      cell.character = brailleBlank + bits;
+      cell.foreground = colors_[count.mostFrequent()];
+    }
+  }
+
+  const DisplaySnapshot& snapshot_;
+  const PictureLayout& layout_;
+  std::array<std::uint32_t, 256> colors_{};
+  std::uint32_t background_ = 0;
+  int dotsAcrossPerCell_ = 1, dotsDownPerCell_ = 1;
+  std::array<int, graphics::pixelWidth + 1> firstX_{};
+  std::array<int, graphics::pixelHeight + 1> firstY_{};
+  std::array<bool, graphics::textRowCount> inUse_{};
+};
+
+// Renders the picture's cell rows; with `changes`, only those whose pixels
+// or text changed, flagged in `renderedRows` (the others are left as they
+// are in `grid`).
+void renderGraphics(const DisplaySnapshot& snapshot, const PictureLayout& layout, const CharacterSet& charset,
+                    CellGrid& grid, const RowChanges* changes = nullptr,
+                    std::vector<std::uint8_t>* renderedRows = nullptr) {
+  const PictureCells picture(snapshot, layout, grid.depth);
   int lastTextRow = -1;
   for (int row = 0; row < layout.rows; ++row) {
-    const int top = firstPixelY(row * dotsPerCellDown), bottom = firstPixelY((row + 1) * dotsPerCellDown);
-    int textRow = top / 8;
-    const bool shownAsText = inUse[static_cast<std::size_t>(textRow)] && textRow != lastTextRow;
+    const int top = picture.topOf(row), bottom = picture.bottomOf(row);
+    const int textRow = top / 8;
+    const bool shownAsText = picture.textInUse(textRow) && textRow != lastTextRow;
     if (shownAsText) lastTextRow = textRow;
-    if (changes && !rowChanged(top, bottom)) continue;
+    if (changes && !PictureCells::bandChanged(*changes, top, bottom)) continue;
     if (renderedRows) (*renderedRows)[static_cast<std::size_t>(row)] = 1;
     if (shownAsText) {
-      // Text over the picture is shown as text, on the first terminal row
-      // of its band, one terminal column per character so it reads as
-      // written.
-      for (int column = 0; column < layout.columns; ++column) {
-        Cell& cell = grid.at(row, column);
-        cell.character = U' ';
-        cell.background = background;
-        cell.foreground = background;
-        if (column >= snapshot.columns) continue;
-        std::size_t index = static_cast<std::size_t>(textRow * snapshot.columns + column);
-        cell.character = shownCharacter(snapshot.characters[index], charset);
-        if (cell.character != U' ') cell.foreground = colors[snapshot.attributes[index]];
-      }
+      picture.renderTextRow(row, textRow, charset, grid);
       continue;
     }
-    for (int column = 0; column < layout.columns; ++column) {
-      Cell& cell = grid.at(row, column);
-      cell.character = U' ';
-      cell.foreground = cell.background = background;
-      // Most cells of a figure are empty: one look at their pixels first.
-      const int left = firstPixelX(column * dotsPerCellAcross), right = firstPixelX((column + 1) * dotsPerCellAcross);
-      std::uint8_t any = 0;
-      for (int y = top; y < bottom; ++y) {
-        if (textPixelRow(y)) continue;
-        for (int x = left; x < right; ++x) any |= pixelAt(x, y);
-      }
-      if (any == 0) continue;
-      if (layout.kind == PictureKind::HalfBlocks) {
-        AttributeCount top, bottom;
-        dotAttribute(column, row * 2, top);
-        dotAttribute(column, row * 2 + 1, bottom);
-        cell.foreground = colors[top.mostFrequent()];
-        cell.background = colors[bottom.mostFrequent()];
-        if (cell.foreground == cell.background) continue;
-        cell.character = upperHalfBlock;
-        continue;
-      }
-      if (layout.kind == PictureKind::Blocks) {
-        AttributeCount count;
-        if (dotAttribute(column, row, count)) cell.background = colors[count.mostFrequent()];
-        cell.foreground = cell.background;
-        continue;
-      }
-      // Braille dot bits: left column 0x01, 0x02, 0x04, 0x40 from the top,
-      // right column 0x08, 0x10, 0x20, 0x80.
-      constexpr std::uint8_t dotBit[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
-      unsigned bits = 0;
-      AttributeCount count;
-      for (int dy = 0; dy < 4; ++dy)
-        for (int dx = 0; dx < 2; ++dx)
-          if (dotAttribute(column * 2 + dx, row * 4 + dy, count)) bits |= dotBit[dy][dx];
-      if (bits != 0) {
-        cell.character = brailleBlank + bits;
-        cell.foreground = colors[count.mostFrequent()];
-      }
-    }
+    for (int column = 0; column < layout.columns; ++column)
+      picture.renderPictureCell(row, column, top, bottom, grid.at(row, column));
   }
 }
 

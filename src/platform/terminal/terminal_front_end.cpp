@@ -27,7 +27,7 @@
 
 #include "graphics/display_adapter.h"
 #include "platform/end_signals.h"
-#include "platform/front_end.h"
+#include "platform/front_end_choice.h"
 #include "platform/terminal/pixel_picture.h"
 #include "platform/terminal/screen_render.h"
 #include "platform/terminal/terminal_capabilities.h"
@@ -200,10 +200,20 @@ void stopAsJob() {
   sigaction(SIGTSTP, &handler, nullptr);
 }
 
+GraphicsKind kindAskedFor(TerminalGraphics graphics) {
+  switch (graphics) {
+    case TerminalGraphics::Sixel: return GraphicsKind::Sixel;
+    case TerminalGraphics::Kitty: return GraphicsKind::Kitty;
+    case TerminalGraphics::Braille:
+    case TerminalGraphics::Blocks: break;
+  }
+  return GraphicsKind::Cells;
+}
+
 class TerminalFrontEnd final : public FrontEnd {
  public:
   TerminalFrontEnd(int fd, int outputFd, const char* term, ColorDepth depth, terminal::CharacterSet charset,
-                   std::optional<terminal::GraphicsOverride> graphics)
+                   std::optional<TerminalGraphics> graphics)
       : fd_(fd),
         outputFd_(outputFd),
         charset_(std::move(charset)),
@@ -252,7 +262,7 @@ class TerminalFrontEnd final : public FrontEnd {
   terminal::CharacterSet charset_;  // before reader_, which reads with it
   InputReader reader_;
   ColorDepth depth_;
-  std::optional<terminal::GraphicsOverride> override_;
+  std::optional<TerminalGraphics> override_;  // the picture asked for by name
   GraphicsKind graphics_ = GraphicsKind::Cells;
   terminal::CellSize cell_;        // the one drawn with
   terminal::CellSize windowCell_;  // from the window's size in pixels
@@ -342,7 +352,7 @@ void TerminalFrontEnd::askTerminal() {
 void TerminalFrontEnd::takeAnswers() {
   const terminal::TerminalAnswers& answers = reader_.answers();
   answersTaken_ = answers.deviceAttributes || override_.has_value();
-  const GraphicsKind kind = override_ ? override_->kind : terminal::chooseGraphics(answers);
+  const GraphicsKind kind = override_ ? kindAskedFor(*override_) : terminal::chooseGraphics(answers);
   const bool changed = kind != graphics_;
   graphics_ = kind;
   chooseCellSize();
@@ -392,7 +402,7 @@ void TerminalFrontEnd::draw(std::chrono::steady_clock::time_point now) {
   const bool whole = !screen_.shown();
   std::string bytes =
       layout.fits ? screen_.show(terminal::renderImageScreen(*snapshot_, size_, layout, depth_, charset_), charset_)
-                  : screen_.frame(*snapshot_, size_, depth_, charset_, override_ && override_->blocks);
+                  : screen_.frame(*snapshot_, size_, depth_, charset_, override_ == TerminalGraphics::Blocks);
   if (whole && graphics_ == GraphicsKind::Kitty) bytes.insert(0, terminal::kittyDeleteAll);
   if (whole && images_) images_->forget();
   shownVersion_ = snapshot_->version;
@@ -580,7 +590,7 @@ void TerminalFrontEnd::shutDown() {
 
 }  // namespace
 
-std::unique_ptr<FrontEnd> openTerminalFrontEnd(std::string* whyNot) {
+std::unique_ptr<FrontEnd> openTerminalFrontEnd(std::optional<TerminalGraphics> graphics, std::string* whyNot) {
   const char* term = std::getenv("TERM");
   int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return nullptr;
@@ -594,8 +604,6 @@ std::unique_ptr<FrontEnd> openTerminalFrontEnd(std::string* whyNot) {
     if (whyNot) *whyNot = std::string("this terminal (TERM=") + term + ") cannot show a full screen";
     return nullptr;
   }
-  std::optional<terminal::GraphicsOverride> graphics =
-      terminal::parseGraphicsOverride(std::getenv("LISSAJOUS_GRAPHICS"), nullptr);
   // Frames go out without blocking, so that keys and signals are handled
   // while a slow terminal takes a large image.
   int outputFd = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);

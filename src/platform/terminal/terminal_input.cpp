@@ -18,27 +18,6 @@ constexpr std::string_view kittyQueryId = "i=31";
 // A graphics limit beyond any screen means no limit that matters.
 constexpr long largestGraphicsLimit = 32768;
 
-// The value as it may be shown on a terminal: control characters in it
-// would act there, so they and the other bytes outside printable ASCII are
-// written as \xHH.
-std::string shownValue(std::string_view value) {
-  static constexpr char hex[] = "0123456789ABCDEF";
-  std::string out;
-  for (char c : value) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte == '\\') {
-      out += "\\\\";
-    } else if (byte >= 0x20 && byte < 0x7F) {
-      out += c;
-    } else {
-      out += "\\x";
-      out += hex[byte >> 4];
-      out += hex[byte & 0xF];
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string_view capabilityQuery() {
@@ -52,17 +31,6 @@ GraphicsKind chooseGraphics(const TerminalAnswers& answers) {
   if (answers.sixel) return GraphicsKind::Sixel;
   if (answers.kitty) return GraphicsKind::Kitty;
   return GraphicsKind::Cells;
-}
-
-std::optional<GraphicsOverride> parseGraphicsOverride(const char* value, std::string* error) {
-  if (!value || !*value) return std::nullopt;
-  std::string_view name(value);
-  if (name == "sixel") return GraphicsOverride{GraphicsKind::Sixel, false};
-  if (name == "kitty") return GraphicsOverride{GraphicsKind::Kitty, false};
-  if (name == "braille") return GraphicsOverride{GraphicsKind::Cells, false};
-  if (name == "blocks") return GraphicsOverride{GraphicsKind::Cells, true};
-  if (error) *error = "LISSAJOUS_GRAPHICS=" + shownValue(name) + " is not one of sixel, kitty, braille, blocks";
-  return std::nullopt;
 }
 
 InputReader::InputReader(const char* terminalName, const CharacterSet& charset) : decoder_(terminalName, charset) {}

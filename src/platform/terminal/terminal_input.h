@@ -38,14 +38,6 @@ std::string_view capabilityQuery();
 // Sixel where both are there: it draws at a cell and needs no image ids.
 GraphicsKind chooseGraphics(const TerminalAnswers& answers);
 
-// LISSAJOUS_GRAPHICS: sixel, kitty, braille or blocks. Null or empty means
-// no choice; anything else leaves `error` set.
-struct GraphicsOverride {
-  GraphicsKind kind = GraphicsKind::Cells;
-  bool blocks = false;  // coloured blanks even where braille could show
-};
-std::optional<GraphicsOverride> parseGraphicsOverride(const char* value, std::string* error);
-
 class InputReader {
  public:
   explicit InputReader(const char* terminalName, const CharacterSet& charset = CharacterSet::utf8());

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/front_end.h"
+#include "platform/front_end_choice.h"
 #include "platform/program_title.h"
 #include "platform/web/web_keys.h"
 #include "platform/web/web_screen.h"
@@ -166,7 +166,7 @@ BrowserKey browserKey(const char* code, const char* key, unsigned flags) {
 }  // namespace
 
 // The best the page can do with a front-end choice: it has one way to show.
-int runWithFrontEnd(const std::function<void()>& program, FrontEndChoice, const FrontEndInspector&) {
+int runWithFrontEnd(const std::function<void()>& program, const FrontEndOptions&, const FrontEndInspector&) {
   runtime::os::detectStandardStreams();
   page.startMs = page.lastYieldMs = nowMs();
   page.bells = runtime::os::bellCount();

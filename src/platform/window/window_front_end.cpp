@@ -20,9 +20,10 @@
 
 #include "graphics/display_adapter.h"
 #include "platform/end_signals.h"
+#include "platform/front_end_choice.h"
+#include "platform/picture/picture.h"
 #include "platform/program_title.h"
 #include "platform/window/key_translator.h"
-#include "platform/picture/picture.h"
 #include "runtime/keyboard.h"
 #include "runtime/os_services.h"
 

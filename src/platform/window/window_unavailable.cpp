@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/front_end.h"
+#include "platform/front_end_choice.h"
 
 namespace platform {
 
