@@ -390,7 +390,7 @@ INSTANTIATE_TEST_SUITE_P(SleepTest, LongWait,
                                            // Not a hot key: the speed stays, and so does the factor.
                                            LongWaitCase{"OtherKeyAtRatio360", "360", 'x', 4.0f, 2},
                                            LongWaitCase{"OtherKeyAtRatio90", "90", 'x', 4.0f, 6}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace figure_testing
