@@ -36,6 +36,10 @@ target_link_options(font_converter PRIVATE -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sWASM
 
 add_subdirectory(src/runtime)
 target_sources(runtime PRIVATE src/platform/web/missing_posix.cpp)
+if(LISSAJOUS_WEB_PAGE)
+  # Clocks that stand still while the page is hidden.
+  target_sources(runtime PRIVATE src/platform/web/page_clock.cpp)
+endif()
 add_subdirectory(src/graphics)
 add_subdirectory(src/console)
 add_subdirectory(src/figure)
