@@ -155,3 +155,21 @@ expect_asleep() {  # MOST WHAT
   [ $((after - before)) -le "$1" ] || fail "$2: $((after - before)) wake-ups in 2 s, wanted at most $1"
   echo "ok: $2 ($((after - before)) wake-ups in 2 s)"
 }
+
+# The page on a phone: 390x844 CSS pixels, touch, 3 device pixels to one.
+open_phone_page() {  # [QUERY]
+  drive phone 390x844 3
+  start_server
+  drive open "$url${1:-}"
+  drive wait-frame 10000
+}
+
+# A condition on the page (a JavaScript expression) holds, soon.
+page_true() { drive eval "$(tr "\n" " " <<<"$1")"; last_seen=$reply; [ "$reply" = true ]; }
+expect_true() {  # WHAT EXPRESSION
+  poll "$1" page_true "$2"
+  echo "ok: $1"
+}
+# The text copy of the screen (its rows) and the reader's log.
+screen_rows_have() { drive eval "document.getElementById('rows').textContent"; last_seen=$reply; grep -qE -- "$1" <<<"$reply"; }
+spoken_has() { drive eval "document.getElementById('spoken').innerText"; last_seen=$reply; grep -qE -- "$1" <<<"$reply"; }
