@@ -39,7 +39,8 @@
 //                            its commit
 //   ax                       the accessibility tree's names in document
 //                            order, as a JSON list of [role, name]
-//   focused                  the focused element: its id, or its text
+//   focused                  the focused element: a button's text, or the
+//                            element's id; empty for none
 //   lifecycle STATE          frozen or active (Page.setWebLifecycleState);
 //                            active shows the page again
 //   hide, show               another tab in front of the page, and gone
@@ -576,7 +577,8 @@ async function command(browser, line) {
     }
     case 'focused':
       return JSON.stringify(await browser.evaluate(`(() => { const e = document.activeElement;
-        return e ? e.id || (e.innerText || '').trim() || e.tagName : ''; })()`));
+        if (!e || e === document.body) return '';
+        return e.tagName === 'BUTTON' ? e.innerText.trim() : e.id || e.tagName; })()`));
     case 'lifecycle':
       await browser.send('Page.setWebLifecycleState', { state: rest });
       // Freezing hides the page first; unfrozen, it is shown again as a
