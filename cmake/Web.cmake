@@ -78,6 +78,8 @@ if(LISSAJOUS_WEB_PAGE)
     # they would slow the drawing loop, its line walk and its clock reads.
     "-sASYNCIFY_REMOVE=['std::terminate()','std::__2::__throw_*','__cxa_can_catch','__cxa_is_pointer_type','runtime::raiseRunTimeError(runtime::ErrorCode)','runtime::breakStop()','runtime::endProgram()','runtime::runExitCleanUp()','figure::recalibrateDelay()','runtime::os::steadyNanoseconds()','runtime::secondsSinceMidnight()']"
     -sENVIRONMENT=web -sEXPORTED_RUNTIME_METHODS=['ccall'] -sINITIAL_MEMORY=16777216
+    # The text screen at a large screen's device pixels takes tens of MB.
+    -sALLOW_MEMORY_GROWTH=1
     --pre-js ${page_sources}/page.js)
 
   # The page to serve: index.html loads index.js, which loads index.wasm.
