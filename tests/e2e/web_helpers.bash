@@ -72,7 +72,9 @@ start_browser() {  # viewport WIDTHxHEIGHT
 
 # One command to the driver; its answer (after "ok ") in $reply.
 drive() {
-  echo "$*" >&"${driver[1]}" || fail "the driver is gone (at: $*)"
+  # One line to the driver: a script may write its JavaScript over several.
+  local command=${*//$'\n'/ }
+  echo "$command" >&"${driver[1]}" || fail "the driver is gone (at: $*)"
   local line
   read -r -t "$timeout_seconds" line <&"${driver[0]}" || fail "no answer from the driver to: $*"
   case "$line" in
@@ -165,7 +167,7 @@ open_phone_page() {  # [QUERY]
 }
 
 # A condition on the page (a JavaScript expression) holds, soon.
-page_true() { drive eval "$(tr "\n" " " <<<"$1")"; last_seen=$reply; [ "$reply" = true ]; }
+page_true() { drive eval "$1"; last_seen=$reply; [ "$reply" = true ]; }
 expect_true() {  # WHAT EXPRESSION
   poll "$1" page_true "$2"
   echo "ok: $1"
