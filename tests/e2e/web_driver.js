@@ -32,7 +32,8 @@
 //   phone WIDTHxHEIGHT RATIO a phone's screen: mobile, touch, that ratio
 //   tap [TEXT]               a tap on the middle of the canvas (or of the
 //                            button that shows TEXT)
-//   insert TEXT              text as a soft keyboard commits it (no keys)
+//   insert TEXT              text as a soft keyboard commits it (no keys;
+//                            \n is a line break)
 //   softkey NAME             a soft keyboard's key: a keydown with no code
 //                            (Enter, Backspace, or a character)
 //   compose TEXT             an input method's composition of TEXT, then
@@ -547,7 +548,7 @@ async function command(browser, line) {
       return '';
     }
     case 'insert':
-      await browser.send('Input.insertText', { text: rest });
+      await browser.send('Input.insertText', { text: rest.replace(/\\n/g, '\n') });
       await sleep(+(process.env.WEB_KEY_DELAY_MS || 20));
       return '';
     case 'compose': {

@@ -2,7 +2,8 @@
 # The web page on a phone: a tap brings up the keyboard (the page's text
 # field takes the focus); the dialogue comes from a soft keyboard's text,
 # an input method's composition and keys without a code; the on-screen
-# keys give what a phone lacks and, while drawing, the hot keys. The
+# keys give what a phone lacks and, while drawing, the hot keys; then S
+# again with A. The
 # picture is the model's after the same answers, and the screen and its
 # keys stay in view with a soft keyboard's height taken off.
 source "$(dirname "${BASH_SOURCE[0]}")/web_helpers.bash"
@@ -74,3 +75,16 @@ expect_canvas "the figure at full speed after the U key of the bar" "${steps[@]}
 drive tap E
 poll "the end line after the E key of the bar" page_text_has "has ended"
 echo "ok: the end line: $last_seen"
+
+# Again, with A: the automatic period, from a soft keyboard's text and its
+# Enter in the text (a line break in the field).
+drive tap "Start again"
+drive wait-frame 10000
+expect_canvas "started again"
+drive tap
+drive insert 2
+drive insert '\n'
+drive insert 90
+drive softkey Enter
+drive insert a
+expect_canvas "the automatic period, waiting for the start key" text:2 enter text:90 enter text:a
