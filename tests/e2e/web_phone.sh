@@ -2,10 +2,10 @@
 # The web page on a phone: a tap brings up the keyboard (the page's text
 # field takes the focus); the dialogue comes from a soft keyboard's text,
 # an input method's composition and keys without a code; the on-screen
-# keys give what a phone lacks and, while drawing, the hot keys; then S
-# again with A. The
-# picture is the model's after the same answers, and the screen and its
-# keys stay in view with a soft keyboard's height taken off.
+# keys give what a phone lacks and, while drawing, the hot keys; a second
+# run answers A instead of S. The picture is the model's after the same
+# answers, and the screen and its keys stay in view with a soft keyboard's
+# height taken off.
 source "$(dirname "${BASH_SOURCE[0]}")/web_helpers.bash"
 
 start_browser 390x844
