@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // The web page's figures in headless Chromium, driven as the end-to-end
-// tests drive it (tests/e2e/web_driver.js): the size of the page's files,
-// the time from navigation to the first frame from a local server, the
+// tests drive it (tests/e2e/web_driver.js): the size of the page's files
+// (and gzipped), the time from navigation to the first frame from a local
+// server, the time from the first key to the frame after it, the
 // browser's CPU while the program waits for a key, the frames presented per
 // second while drawing, and the drawing rate at U against the native
 // headless rate of the same figure, measured right after the page's in
@@ -19,6 +20,7 @@
 const { spawn, execFileSync } = require('child_process');
 const fs = require('fs');
 const path = require('path');
+const zlib = require('zlib');
 const driver = require('../tests/e2e/web_driver.js');
 
 const args = process.argv.slice(2);
@@ -140,6 +142,22 @@ async function oneRun(url) {
     await driver.command(browser, `open ${url}`);
     result.firstFrame = parseFloat(await driver.command(browser, 'wait-frame 10000'));
     result.cpuRatioPrompt = await cpuOver(browser, 2000, 4, 'ratio prompt');
+    // The first key of the visit: from its keydown to the next frame put on
+    // the canvas (its echo).
+    await driver.command(browser, 'focus');
+    await browser.evaluate(`window.__firstKey = new Promise((resolve) => {
+      let keyAt = null;
+      document.addEventListener('keydown', () => { if (keyAt === null) keyAt = performance.now(); }, true);
+      const put = CanvasRenderingContext2D.prototype.putImageData;
+      CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+        const result = put.apply(this, args);
+        if (keyAt !== null) resolve(performance.now() - keyAt);
+        return result;
+      };
+    }); 0`);
+    await driver.command(browser, 'type 2');
+    result.firstKey = await browser.evaluate('__firstKey', true);
+    await driver.command(browser, 'key Backspace');
 
     await typeDialogue(browser, 1, 90, ratePeriod);
     result.cpuStartKey = await cpuOver(browser, 1500, 4, 'start key');
@@ -188,7 +206,9 @@ async function main() {
     const base = html.name.slice(0, -5);
     const parts = [html.name, `${base}.js`, `${base}.wasm`].filter((name) => bytesOf.has(name));
     const total = parts.reduce((sum, name) => sum + bytesOf.get(name), 0);
-    console.log(`page ${html.name}: ${total} bytes (${(total / 1048576).toFixed(3)} MiB; target <= 1 MB): ` +
+    const gzipped = parts.reduce((sum, name) =>
+      sum + zlib.gzipSync(fs.readFileSync(path.join(page, name)), { level: 9 }).length, 0);
+    console.log(`page ${html.name}: ${total} bytes, ${gzipped} gzipped (targets <= 300 KB, <= 150 KB): ` +
       parts.map((name) => `${name} ${bytesOf.get(name)}`).join(', '));
   }
 
@@ -198,7 +218,7 @@ async function main() {
     for (let run = 1; run <= runs; ++run) {
       const r = await oneRun(url);
       results.push(r);
-      console.log(`run ${run}: first frame ${r.firstFrame.toFixed(1)} ms, rate ${r.rate ? Math.round(r.rate) : '-'}` +
+      console.log(`run ${run}: first frame ${r.firstFrame.toFixed(1)} ms, first key ${r.firstKey.toFixed(1)} ms, rate ${r.rate ? Math.round(r.rate) : '-'}` +
         ` segments/s (${r.rateChanges} colour changes), ${r.fps.toFixed(1)} fps, CPU % blank ${r.idleBlank}` +
         ` / ratio prompt ${r.cpuRatioPrompt} / start key ${r.cpuStartKey} / U ${r.cpuDrawingU} / M ${r.cpuDrawingM}`);
     }
@@ -207,6 +227,7 @@ async function main() {
   }
   const pick = (key) => results.map((r) => r[key]).filter((v) => typeof v === 'number' && isFinite(v));
   console.log(`first frame after navigation, ms (target <= 300): ${summary(pick('firstFrame'))}`);
+  console.log(`first key to the frame after it, ms: ${summary(pick('firstKey'))}`);
   console.log(`frames presented per second while drawing at U (target 60): ${summary(pick('fps'))}`);
   console.log('browser CPU, % of one core (all its processes):');
   console.log(`  about:blank: ${summary(pick('idleBlank'), 2)}`);
@@ -218,7 +239,7 @@ async function main() {
   console.log(`drawing rate at U, ratio 1 / phase 90 / period ${ratePeriod}: ${summary(rates, 0)} segments/s`);
   if (native) {
     console.log(`native headless, same figure, right after each page run: ${summary(pick('native'), 0)} segments/s`);
-    console.log(`page against native, median of the pairs (target >= 60 %): ${summary(pick('ratio'), 1)} %`);
+    console.log(`page against native, median of the pairs (target >= 90 %): ${summary(pick('ratio'), 1)} %`);
   }
   console.log('CPU by kind of browser process, each run:');
   for (const [what, lines] of Object.entries(cpuShares)) console.log(`  ${what}: ${lines.join(' | ')}`);

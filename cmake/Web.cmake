@@ -36,6 +36,10 @@ target_link_options(font_converter PRIVATE -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sWASM
 
 add_subdirectory(src/runtime)
 target_sources(runtime PRIVATE src/platform/web/missing_posix.cpp)
+if(LISSAJOUS_WEB_PAGE)
+  # Clocks that stand still while the page is hidden.
+  target_sources(runtime PRIVATE src/platform/web/page_clock.cpp)
+endif()
 add_subdirectory(src/graphics)
 add_subdirectory(src/console)
 add_subdirectory(src/figure)
@@ -63,6 +67,11 @@ add_subdirectory(src/platform/web)
 if(LISSAJOUS_WEB_PAGE)
   add_subdirectory(src/cli)
   set(page_sources ${CMAKE_SOURCE_DIR}/src/platform/web)
+  # Nor these, which only compute: the command line, the sine table, the
+  # number parser, and the page's side, called from the browser's events
+  # and frames while the program waits (instrumented, they made a third of
+  # the page's code).
+  set(page_never_waits "'cli::*','figure::buildSineTable()','console::parseNumberText*','platform::web::*','platform::(anonymous namespace)::present()','web_key_down','web_key_up','web_text','web_frame','web_set_text_output_size','web_focus_lost'")
   set(page_link_options
     # The program keeps the page's only thread and lends it back in its waits.
     -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 "-sASYNCIFY_IMPORTS=['page_wait']"
@@ -72,8 +81,12 @@ if(LISSAJOUS_WEB_PAGE)
     # day. Instrumented, or counted as calls that may wait, they would slow
     # the drawing loop, its line walk and its clock reads. (The monotonic
     # clock is read only where the drawing sleeps anyway, and is inlined.)
-    "-sASYNCIFY_REMOVE=['std::terminate()','std::__2::__throw_*','__cxa_can_catch','__cxa_is_pointer_type','runtime::raiseRunTimeError(runtime::ErrorCode)','runtime::breakStop()','runtime::endProgram()','runtime::runExitCleanUp()','figure::recalibrateDelay()','runtime::secondsSinceMidnight()']"
+    "-sASYNCIFY_REMOVE=['std::terminate()','std::__2::__throw_*','__cxa_can_catch','__cxa_is_pointer_type','runtime::raiseRunTimeError(runtime::ErrorCode)','runtime::breakStop()','runtime::endProgram()','runtime::runExitCleanUp()','figure::recalibrateDelay()','runtime::secondsSinceMidnight()',${page_never_waits}]"
     -sENVIRONMENT=web -sEXPORTED_RUNTIME_METHODS=['ccall'] -sINITIAL_MEMORY=16777216
+    # The text screen at a large screen's device pixels takes tens of MB.
+    -sALLOW_MEMORY_GROWTH=1
+    # No files: standard output and error go to the page (Module.print).
+    -sFILESYSTEM=0
     --pre-js ${page_sources}/page.js)
 
   # The page to serve: index.html loads index.js, which loads index.wasm.
@@ -87,6 +100,27 @@ if(LISSAJOUS_WEB_PAGE)
   set_target_properties(lissajous_page PROPERTIES
                         RULE_LAUNCH_LINK "bash ${CMAKE_SOURCE_DIR}/cmake/asyncify_checked_link.sh")
   configure_file(${page_sources}/index.html ${LISSAJOUS_WEB_OUTPUT}/index.html COPYONLY)
+
+  # Installable and offline: the manifest, the service worker that keeps
+  # the files, and the desktop's icons, drawn by the native icon tool (a
+  # host program, which this build cannot make; scripts/web builds it).
+  set(LISSAJOUS_WEB_ICON_TOOL "" CACHE FILEPATH "The native figure_icon, which draws the page's icons")
+  if(NOT LISSAJOUS_WEB_ICON_TOOL)
+    message(FATAL_ERROR "The page's icons need the native figure_icon: set LISSAJOUS_WEB_ICON_TOOL (scripts/web does)")
+  endif()
+  configure_file(${page_sources}/manifest.webmanifest ${LISSAJOUS_WEB_OUTPUT}/manifest.webmanifest COPYONLY)
+  configure_file(${page_sources}/service_worker.js ${LISSAJOUS_WEB_OUTPUT}/sw.js @ONLY)
+  set(page_icons)
+  foreach(size 192 512)
+    # The desktop icon's figure (data/CMakeLists.txt).
+    add_custom_command(OUTPUT ${LISSAJOUS_WEB_OUTPUT}/icon-${size}.png
+                       COMMAND ${LISSAJOUS_WEB_ICON_TOOL} ${LISSAJOUS_WEB_OUTPUT}/icon-${size}.png ${size} 0.75 45 1 1440
+                       DEPENDS ${LISSAJOUS_WEB_ICON_TOOL}
+                       COMMENT "Drawing the page's ${size}x${size} icon"
+                       VERBATIM)
+    list(APPEND page_icons ${LISSAJOUS_WEB_OUTPUT}/icon-${size}.png)
+  endforeach()
+  add_custom_target(lissajous_page_icons ALL DEPENDS ${page_icons})
 
   # The same page as one file, the program inside it, for opening from a
   # folder (browsers load no .wasm beside a page opened as a file).

@@ -41,14 +41,14 @@ expect_canvas "a ratio edited with the line editor's keys" "${steps[@]}"
 poll "the bell for Alt+X, an 800 Hz tone" bell_rung 800
 echo "ok: the bell rang ($last_seen)"
 # Tab and Esc are the program's, not the browser's (Tab would move the
-# focus off the canvas): Tab's blanks show, Esc erases them.
+# focus off the screen's key field): Tab's blanks show, Esc erases them.
 press Enter
 type_text 9
 press Tab
 steps+=(enter text:9 key:9,15)
 expect_canvas "Tab reached the program" "${steps[@]}"
-drive eval "document.activeElement ? document.activeElement.tagName : ''"
-[ "$reply" = '"CANVAS"' ] || fail "Tab moved the focus off the canvas (to $reply)"
+drive eval "document.activeElement ? document.activeElement.id : ''"
+[ "$reply" = '"entry"' ] || fail "Tab moved the focus off the screen (to $reply)"
 press Escape
 type_text 90
 press Enter

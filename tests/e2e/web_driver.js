@@ -26,7 +26,27 @@
 //   shot FILE.ppm            a screenshot of the canvas as shown; answers
 //                            WIDTHxHEIGHT X Y (its place in the page)
 //   page-shot FILE.ppm       a screenshot of the whole page
-//   viewport WIDTHxHEIGHT    resize the page's viewport
+//   viewport WIDTHxHEIGHT [RATIO]
+//                            resize the page's viewport (device pixels per
+//                            CSS pixel: 1 unless given)
+//   phone WIDTHxHEIGHT RATIO a phone's screen: mobile, touch, that ratio
+//   tap [TEXT]               a tap on the middle of the canvas (or of the
+//                            button that shows TEXT)
+//   insert TEXT              text as a soft keyboard commits it (no keys;
+//                            \n is a line break)
+//   softkey NAME             a soft keyboard's key: a keydown with no code
+//                            (Enter, Backspace, or a character)
+//   compose TEXT             an input method's composition of TEXT, then
+//                            its commit
+//   ax                       the accessibility tree's names in document
+//                            order, as a JSON list of [role, name]
+//   focused                  the focused element: a button's text, or the
+//                            element's id; empty for none
+//   lifecycle STATE          frozen or active (Page.setWebLifecycleState);
+//                            active shows the page again
+//   hide, show               another tab in front of the page, and gone
+//   offline on|off           the network as the page sees it
+//   installable              Chromium's installability errors, as JSON
 //   eval EXPRESSION          answers the value as JSON
 //   text                     the page's visible text, as JSON
 //   probe                    the canvas probe's counters, as JSON
@@ -253,6 +273,7 @@ class Browser {
     }
     const { sessionId } = await this.send('Target.attachToTarget', { targetId: page.targetId, flatten: true }, null);
     this.session = sessionId;
+    this.targetId = page.targetId;
     await this.send('Page.enable');
     await this.send('Runtime.enable');
     await this.send('Page.addScriptToEvaluateOnNewDocument', { source: probeSource });
@@ -484,13 +505,107 @@ async function command(browser, line) {
       writePpm(rest, image.width, image.height, image.rgb);
       return `${image.width}x${image.height} ${clip.x} ${clip.y}`;
     }
-    case 'viewport': {
-      const m = /^(\d+)x(\d+)$/.exec(rest);
-      if (!m) throw new Error('usage: viewport WIDTHxHEIGHT');
+    case 'viewport':
+    case 'phone': {
+      const m = /^(\d+)x(\d+)(?: ([\d.]+))?$/.exec(rest);
+      if (!m) throw new Error(`usage: ${name} WIDTHxHEIGHT [RATIO]`);
       size = { width: +m[1], height: +m[2] };
+      const mobile = name === 'phone';
       await browser.send('Emulation.setDeviceMetricsOverride',
-        { width: size.width, height: size.height, deviceScaleFactor: 1, mobile: false });
+        { width: size.width, height: size.height, deviceScaleFactor: +(m[3] || 1), mobile });
+      await browser.send('Emulation.setTouchEmulationEnabled', { enabled: mobile, maxTouchPoints: mobile ? 5 : 1 });
       return '';
+    }
+    case 'tap': {
+      let r;
+      if (rest) {
+        r = await browser.evaluate(`(() => {
+          const want = ${JSON.stringify(rest)}.toLowerCase();
+          const e = [...document.querySelectorAll('button')]
+            .find((b) => (b.innerText || '').trim().toLowerCase() === want && b.offsetParent !== null);
+          if (!e) return null;
+          const r = e.getBoundingClientRect();
+          return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; })()`);
+        if (!r) throw new Error(`no button "${rest}" on the page`);
+      } else {
+        const c = await canvasRect(browser);
+        r = { x: c.x + c.width / 2, y: c.y + c.height / 2 };
+      }
+      const point = { x: r.x, y: r.y, radiusX: 4, radiusY: 4, force: 1, id: 1 };
+      await browser.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [point] });
+      await browser.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+      await sleep(+(process.env.WEB_KEY_DELAY_MS || 20));
+      return '';
+    }
+    case 'softkey': {
+      const keyCode = named[rest] ? named[rest][0] : rest.toUpperCase().charCodeAt(0);
+      const text = named[rest] ? named[rest][1] : rest;
+      const common = { key: rest, code: '', windowsVirtualKeyCode: keyCode, modifiers: 0 };
+      await browser.send('Input.dispatchKeyEvent', text !== undefined
+        ? { type: 'keyDown', ...common, text, unmodifiedText: text } : { type: 'rawKeyDown', ...common });
+      await browser.send('Input.dispatchKeyEvent', { type: 'keyUp', ...common });
+      await sleep(+(process.env.WEB_KEY_DELAY_MS || 20));
+      return '';
+    }
+    case 'insert':
+      await browser.send('Input.insertText', { text: rest.replace(/\\n/g, '\n') });
+      await sleep(+(process.env.WEB_KEY_DELAY_MS || 20));
+      return '';
+    case 'compose': {
+      const chars = [...rest];
+      for (let i = 1; i <= chars.length; ++i) {
+        const text = chars.slice(0, i).join('');
+        await browser.send('Input.imeSetComposition', { text, selectionStart: text.length, selectionEnd: text.length });
+        await sleep(+(process.env.WEB_KEY_DELAY_MS || 20));
+      }
+      await browser.send('Input.insertText', { text: rest });
+      await sleep(+(process.env.WEB_KEY_DELAY_MS || 20));
+      return '';
+    }
+    case 'ax': {
+      await browser.send('Accessibility.enable');
+      const { nodes } = await browser.send('Accessibility.getFullAXTree');
+      const byId = new Map(nodes.map((n) => [n.nodeId, n]));
+      const out = [];
+      const walk = (node) => {
+        if (!node) return;
+        const role = node.role && node.role.value, text = node.name && node.name.value;
+        if (!node.ignored && text && role !== 'InlineTextBox') out.push([role, text]);
+        for (const child of node.childIds || []) walk(byId.get(child));
+      };
+      walk(nodes[0]);
+      return JSON.stringify(out);
+    }
+    case 'focused':
+      return JSON.stringify(await browser.evaluate(`(() => { const e = document.activeElement;
+        if (!e || e === document.body) return '';
+        return e.tagName === 'BUTTON' ? e.innerText.trim() : e.id || e.tagName; })()`));
+    case 'lifecycle':
+      await browser.send('Page.setWebLifecycleState', { state: rest });
+      // Freezing hides the page first; unfrozen, it is shown again as a
+      // tab brought to the front.
+      if (rest === 'active') {
+        await command(browser, 'hide');
+        await command(browser, 'show');
+      }
+      return '';
+    case 'hide':
+      // Another tab in front of the page.
+      if (!browser.otherTab) browser.otherTab = (await browser.send('Target.createTarget', { url: 'about:blank' }, null)).targetId;
+      return '';
+    case 'show':
+      if (browser.otherTab) await browser.send('Target.closeTarget', { targetId: browser.otherTab }, null);
+      browser.otherTab = null;
+      await browser.send('Target.activateTarget', { targetId: browser.targetId }, null);
+      return '';
+    case 'offline':
+      await browser.send('Network.enable');
+      await browser.send('Network.emulateNetworkConditions',
+        { offline: rest === 'on', latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+      return '';
+    case 'installable': {
+      const { installabilityErrors } = await browser.send('Page.getInstallabilityErrors');
+      return JSON.stringify(installabilityErrors || []);
     }
     case 'eval':
       return JSON.stringify(await browser.evaluate(rest, true));

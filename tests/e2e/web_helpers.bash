@@ -72,7 +72,9 @@ start_browser() {  # viewport WIDTHxHEIGHT
 
 # One command to the driver; its answer (after "ok ") in $reply.
 drive() {
-  echo "$*" >&"${driver[1]}" || fail "the driver is gone (at: $*)"
+  # One line to the driver: a script may write its JavaScript over several.
+  local command=${*//$'\n'/ }
+  echo "$command" >&"${driver[1]}" || fail "the driver is gone (at: $*)"
   local line
   read -r -t "$timeout_seconds" line <&"${driver[0]}" || fail "no answer from the driver to: $*"
   case "$line" in
@@ -155,3 +157,21 @@ expect_asleep() {  # MOST WHAT
   [ $((after - before)) -le "$1" ] || fail "$2: $((after - before)) wake-ups in 2 s, wanted at most $1"
   echo "ok: $2 ($((after - before)) wake-ups in 2 s)"
 }
+
+# The page on a phone: 390x844 CSS pixels, touch, 3 device pixels to one.
+open_phone_page() {  # [QUERY]
+  drive phone 390x844 3
+  start_server
+  drive open "$url${1:-}"
+  drive wait-frame 10000
+}
+
+# A condition on the page (a JavaScript expression) holds, soon.
+page_true() { drive eval "$1"; last_seen=$reply; [ "$reply" = true ]; }
+expect_true() {  # WHAT EXPRESSION
+  poll "$1" page_true "$2"
+  echo "ok: $1"
+}
+# The text copy of the screen (its rows) and the reader's log.
+screen_rows_have() { drive eval "document.getElementById('rows').textContent"; last_seen=$reply; grep -qE -- "$1" <<<"$reply"; }
+spoken_has() { drive eval "document.getElementById('spoken').innerText"; last_seen=$reply; grep -qE -- "$1" <<<"$reply"; }

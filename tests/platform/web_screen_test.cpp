@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "graphics/display_adapter.h"
 #include "platform/picture/picture.h"
@@ -154,6 +156,70 @@ TEST_F(WebScreenTest, RowsTextHoldsTheCellsAsUtf8Lines) {
   display().putCell(3, 0, '?', 0x1F);
   ASSERT_TRUE(screen.update(0));
   EXPECT_TRUE(screen.textChanged());
+}
+
+TEST(WebScreenSpread, GrowsEvenlyAndShrinksByArea) {
+  // Growing: every source pixel n or n+1 output pixels wide, in order.
+  for (auto [source, output] : {std::pair{320, 1280}, {320, 1170}, {640, 1170}, {400, 877}, {640, 641}}) {
+    const platform::web::AxisTaps taps = platform::web::spreadAxis(source, output);
+    std::vector<int> widths(static_cast<std::size_t>(source));
+    for (int d = 0; d < output; ++d) {
+      ASSERT_EQ(taps.count[static_cast<std::size_t>(d)], 1);
+      ++widths[static_cast<std::size_t>(taps.first[static_cast<std::size_t>(d)])];
+      if (d > 0) {
+        ASSERT_GE(taps.first[static_cast<std::size_t>(d)], taps.first[static_cast<std::size_t>(d - 1)]);
+      }
+    }
+    const int narrow = output / source;
+    for (int w : widths) EXPECT_TRUE(w == narrow || w == narrow + 1) << source << "->" << output << ": " << w;
+  }
+  // Shrinking: each output pixel's weights make up its area, and every
+  // source pixel counts for its own share, none for nothing.
+  for (auto [source, output] : {std::pair{640, 320}, {640, 480}, {400, 240}, {400, 333}}) {
+    const platform::web::AxisTaps taps = platform::web::spreadAxis(source, output);
+    std::vector<int> share(static_cast<std::size_t>(source));
+    for (int d = 0; d < output; ++d) {
+      int sum = 0;
+      for (int k = 0; k < taps.count[static_cast<std::size_t>(d)]; ++k) {
+        const int w = taps.weights[static_cast<std::size_t>(taps.offset[static_cast<std::size_t>(d)] + k)];
+        sum += w;
+        share[static_cast<std::size_t>(taps.first[static_cast<std::size_t>(d)] + k)] += w;
+      }
+      EXPECT_EQ(sum, taps.total) << source << "->" << output << " at " << d;
+    }
+    for (int w : share) EXPECT_EQ(w, output) << source << "->" << output;
+  }
+}
+
+// Shrunk or grown, a glyph keeps every stroke: each inked pixel of the
+// model's picture leaves ink where it is shown.
+TEST_F(WebScreenTest, TextKeepsEveryStrokeAtEverySize) {
+  const char* title = "LISSAJOUS FIGURES |!il1";
+  for (int i = 0; title[i]; ++i) display().putCell(2, 14 + i, static_cast<std::uint8_t>(title[i]), 0x1F);
+  auto snapshot = std::make_unique<graphics::DisplaySnapshot>();
+  display().snapshot(*snapshot);
+  window::Picture model;
+  window::renderPicture(*snapshot, window::blinkPhaseAt(0), model);
+  const window::Argb background = model.colours[model.indices[0]];
+  for (auto [width, height] : {std::pair{320, 240}, {480, 360}, {390, 293}, {1170, 877}, {1280, 960}}) {
+    screen.setTextOutputSize(width, height);
+    ASSERT_TRUE(screen.update(0));
+    ASSERT_EQ(screen.width(), width);
+    ASSERT_EQ(screen.height(), height);
+    int lost = 0;
+    for (int y = 2 * 16; y < 3 * 16; ++y)
+      for (int x = 0; x < model.width; ++x) {
+        if (model.colours[model.indices[static_cast<std::size_t>(y * model.width + x)]] == background) continue;
+        // The output pixels that show this source pixel (its centre, or the
+        // one that covers it most).
+        const int ox = static_cast<int>((2L * x + 1) * width / (2L * model.width));
+        const int oy = static_cast<int>((2L * y + 1) * height / (2L * model.height));
+        const std::uint8_t* p = screen.rgba() + 4 * (static_cast<std::size_t>(oy) * width + ox);
+        const window::Argb shown = window::argb(p[0], p[1], p[2]);
+        if (shown == background) ++lost;
+      }
+    EXPECT_EQ(lost, 0) << width << "x" << height;
+  }
 }
 
 }  // namespace

@@ -27,6 +27,9 @@ EM_JS(void, page_put_image, (const std::uint8_t* rgba, int width, int height, in
   Module.lissajous.putImage(HEAPU8, rgba, width, height, first, count);
 });
 EM_JS(void, page_request_frame, (), { Module.lissajous.requestFrame(); });
+EM_JS(void, page_show_text, (const char* rows, int cursorRow, int textMode), {
+  Module.lissajous.showText(UTF8ToString(rows), cursorRow, textMode !== 0);
+});
 // Gives the thread to the browser for up to `ms` milliseconds (0: only
 // for what is waiting; negative: until woken); a key cuts a wait short.
 EM_JS(void, page_wait, (double ms), {
@@ -92,6 +95,8 @@ void present() {
   if (!page.screen.update(pageMs())) return;
   page_put_image(page.screen.rgba(), page.screen.width(), page.screen.height(), page.screen.firstChangedRow(),
                  page.screen.changedRowCount());
+  if (page.screen.textChanged())
+    page_show_text(page.screen.rowsText().c_str(), page.screen.cursorRow(), page.screen.textMode() ? 1 : 0);
 }
 
 void ringBells() {
@@ -207,8 +212,17 @@ EMSCRIPTEN_KEEPALIVE int web_key_down(const char* code, const char* key, unsigne
   return 0;
 }
 
-EMSCRIPTEN_KEEPALIVE void web_key_up(const char* code, unsigned flags) {
-  page.translator.keyUp(platform::browserKey(code, "", flags), page.keys);
+EMSCRIPTEN_KEEPALIVE void web_key_up(const char* code, const char* key, unsigned flags) {
+  page.translator.keyUp(platform::browserKey(code, key, flags), page.keys);
+  if (!page.keys.empty()) {
+    platform::pushKeys();
+    page_wake();
+  }
+}
+
+// Text from the page's text field: a soft keyboard, an input method.
+EMSCRIPTEN_KEEPALIVE void web_text(const char* utf8) {
+  page.translator.text(utf8 ? utf8 : "", page.keys);
   if (!page.keys.empty()) {
     platform::pushKeys();
     page_wake();
@@ -219,6 +233,12 @@ EMSCRIPTEN_KEEPALIVE void web_focus_lost() { page.translator.reset(); }
 
 // For measurements: the key tests the program made while computing.
 EMSCRIPTEN_KEEPALIVE double web_key_tests() { return page.keyTests; }
+
+// The canvas's size in device pixels, for the text screen.
+EMSCRIPTEN_KEEPALIVE void web_set_text_output_size(int width, int height) {
+  page.screen.setTextOutputSize(width, height);
+  if (page.running) platform::present();
+}
 
 // The browser's frame: the canvas gets what changed.
 EMSCRIPTEN_KEEPALIVE void web_frame() { platform::present(); }

@@ -13,6 +13,19 @@
 
 namespace platform::web {
 
+// How the text picture is spread over the canvas's device pixels along one
+// axis: output pixel d mixes the source pixels first[d]..first[d]+count[d]-1
+// with the weights from weights[offset[d]] on, which sum to `total`.
+// Growing, each output pixel takes the source pixel at its centre (whole
+// multiples where they fit, otherwise each source pixel n or n+1 pixels
+// wide, evenly spread); shrinking, each takes the source pixels it covers,
+// by area, so that no stroke one pixel wide is lost.
+struct AxisTaps {
+  std::vector<int> first, count, offset, weights;
+  int total = 1;
+};
+AxisTaps spreadAxis(int sourceSize, int outputSize);
+
 class WebScreen {
  public:
   WebScreen();
@@ -25,11 +38,15 @@ class WebScreen {
   bool blinks() const;
   // Takes the model's picture at `ms`; false when no row changed. The rows
   // first..first+count-1 of rgba() are then new; the picture's size may
-  // have changed (text 640x400, the 320x200 picture).
+  // have changed (the text picture at its output size, the 320x200 picture).
   bool update(std::int64_t ms);
 
-  int width() const { return picture_.width; }
-  int height() const { return picture_.height; }
+  // The canvas's size in device pixels for the text picture (0, 0: its own
+  // 640x400); the next update() then gives the whole picture again.
+  void setTextOutputSize(int width, int height);
+
+  int width() const { return outWidth_; }
+  int height() const { return outHeight_; }
   // width() * height() pixels, each R, G, B, 255 in memory order.
   const std::uint8_t* rgba() const { return rgba_.data(); }
   int firstChangedRow() const { return firstRow_; }
@@ -53,6 +70,13 @@ class WebScreen {
   std::vector<std::uint8_t> rgba_;
   int firstRow_ = 0, rowCount_ = 0;
   bool textChanged_ = false;
+  int textWidth_ = 0, textHeight_ = 0;  // asked for
+  int outWidth_ = 0, outHeight_ = 0;    // of rgba()
+  bool resized_ = false;
+  AxisTaps columns_, rows_;
+  std::vector<std::uint32_t> spreadRows_;  // each source row at the output width, 0x00RRGGBB
+
+  void spreadText(int& first, int& last);
 };
 
 }  // namespace platform::web
