@@ -322,7 +322,7 @@ TerminalSize TerminalFrontEnd::querySize() {
 
 bool TerminalFrontEnd::drawDue(std::chrono::steady_clock::time_point now) const {
   if (!output_.empty()) return false;  // the terminal has not taken the last frame yet
-  if (!screen_.shown() || graphics::display().version() != shownVersion_) return true;
+  if (!screen_.shown() || graphics::display().versionSince(shownVersion_) != shownVersion_) return true;
   return imagePending_ && now - lastImage_ >= imageInterval;
 }
 

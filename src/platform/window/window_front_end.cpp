@@ -305,7 +305,7 @@ class SdlWindowFrontEnd final : public WindowFrontEnd {
   bool exposed_ = false;
   bool redraw_ = true;
   Clock::time_point lastActivity_ = Clock::now();  // the last key, window event or change of the display
-  Clock::time_point lastPresent_{};
+  Clock::time_point lastPicture_{};                // when a new picture of the program was last shown
   bool lookSoon_ = false;
   // The program handed over a picture.
   bool changeArrived_ = false;
@@ -572,7 +572,6 @@ bool SdlWindowFrontEnd::ensureTexture(int width, int height) {
 
 void SdlWindowFrontEnd::countFrame() {
   ++framesPresented_;
-  lastPresent_ = Clock::now();
   if (!firstFrame_) firstFrame_ = Clock::now();
   exposed_ = false;
 }
@@ -653,7 +652,8 @@ bool SdlWindowFrontEnd::updateScreen(Clock::time_point now) {
   BlinkPhase phase = blinkPhaseAt(millisecondsSinceStart(now));
   bool resized = width != shownWidth_ || height != shownHeight_;
   bool whole = !shown_ || redraw_ || resized;
-  bool changed = whole || display.version() != shownSnapshot_->version || (textMode && phase != shownPhase_);
+  bool changed = whole || display.versionSince(shownSnapshot_->version) != shownSnapshot_->version ||
+                 (textMode && phase != shownPhase_);
   if (!changed) {
     if (!exposed_) return false;
     // Uncovered: the last frame again, as it stands.
@@ -667,7 +667,8 @@ bool SdlWindowFrontEnd::updateScreen(Clock::time_point now) {
   }
 
   display.snapshot(*snapshot_);
-  if (snapshot_->version != shownSnapshot_->version) lastActivity_ = now;
+  const bool newPicture = snapshot_->version != shownSnapshot_->version;
+  if (newPicture) lastActivity_ = now;
   bool pictureChanged =
       updatePicture(*snapshot_, phase, shown_ ? shownSnapshot_.get() : nullptr, shownPhase_, picture_, changedRows_);
   std::swap(snapshot_, shownSnapshot_);
@@ -681,6 +682,7 @@ bool SdlWindowFrontEnd::updateScreen(Clock::time_point now) {
     return false;
   }
   shown_ = true;
+  if (newPicture) lastPicture_ = Clock::now();
   redraw_ = false;
   shownWidth_ = width;
   shownHeight_ = height;
@@ -715,10 +717,11 @@ void SdlWindowFrontEnd::run(const std::atomic<bool>& programDone) {
     if (changeArrived_) {
       // A new picture (the echo of a key, say) is shown at once: at the
       // next refresh where presenting waits for it, else a frame after the
-      // last one at the earliest, so that a drawing shows at the frame rate.
+      // last new one at the earliest, so that a drawing shows at the frame
+      // rate (a blink of the cursor in between does not hold it back).
       changeArrived_ = false;
       bool presentWaits = renderer_ && presentShare_ >= 0.25;
-      nextFrame = std::min(nextFrame, presentWaits ? now : std::max(now, lastPresent_ + frameInterval_));
+      nextFrame = std::min(nextFrame, presentWaits ? now : std::max(now, lastPicture_ + frameInterval_));
     }
     pushKeys();
     checkSignal();
