@@ -30,6 +30,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "xvfb_server.h"
+
 #ifdef ECHO_LATENCY_WINDOW
 #include "platform/window/picture.h"
 
@@ -242,34 +244,6 @@ TerminalFigures measureTerminal(const std::string& binary) {
 
 #ifdef ECHO_LATENCY_WINDOW
 
-struct Server {
-  pid_t pid = -1;
-  std::string display;
-};
-
-Server startXvfb() {
-  Server server;
-  int fds[2];
-  if (pipe(fds) != 0) return server;
-  server.pid = fork();
-  if (server.pid == 0) {
-    close(fds[0]);
-    int devnull = open("/dev/null", O_WRONLY);
-    dup2(devnull, STDERR_FILENO);
-    std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp", "-noreset",
-           static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  char text[32] = {};
-  pollfd ready{fds[0], POLLIN, 0};
-  if (poll(&ready, 1, 10000) > 0 && read(fds[0], text, sizeof text - 1) > 0)
-    server.display = ":" + std::to_string(std::atoi(text));
-  close(fds[0]);
-  return server;
-}
-
 Window findWindow(Display* display, const char* title) {
   Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
   unsigned count = 0;
@@ -332,15 +306,12 @@ class WindowRun {
         waitpid(program_, &status, 0);
       }
     }
-    if (server_.pid > 0) {
-      kill(server_.pid, SIGTERM);
-      waitpid(server_.pid, nullptr, 0);
-    }
+    bench::stopXvfb(server_);
   }
 
   std::vector<double> measure(const std::string& binary) {
     std::vector<double> samples;
-    server_ = startXvfb();
+    server_ = bench::startXvfb();
     if (server_.display.empty()) {
       std::fputs("echo_latency: Xvfb did not start\n", stderr);
       return samples;
@@ -428,7 +399,7 @@ class WindowRun {
     }
   }
 
-  Server server_;
+  bench::XvfbServer server_;
   pid_t program_ = -1;
   Display* display_ = nullptr;
 };
