@@ -73,7 +73,8 @@ std::atomic<int> changeEvent{-1};
 void onDisplayChange() {
   int fd = changeEvent.load(std::memory_order_acquire);
   std::uint64_t one = 1;
-  if (fd >= 0) (void)::write(fd, &one, sizeof one);
+  // A full counter already wakes the loop: a failed write loses nothing.
+  if (fd >= 0 && ::write(fd, &one, sizeof one) < 0) return;
 }
 
 // Only write(2) and tcsetattr(3): both are safe in a signal handler.
@@ -476,7 +477,8 @@ void TerminalFrontEnd::run(const std::atomic<bool>& programDone) {
     if (ready < 0 && errno != EINTR) break;
     if (ready > 0 && (fds[2].revents & POLLIN)) {
       std::uint64_t count = 0;
-      (void)::read(event, &count, sizeof count);
+      // Nothing to read means another read took the count: still a change.
+      if (::read(event, &count, sizeof count) < 0) count = 0;
     }
     if (ready > 0 && !output_.empty() && (fds[3].revents & POLLOUT)) flushOutput();
     if (ready > 0 && (fds[1].revents & POLLIN) && handleSignals(programDone)) return;
