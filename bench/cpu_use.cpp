@@ -27,6 +27,8 @@
 #include <thread>
 #include <vector>
 
+#include "xvfb_server.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -254,41 +256,13 @@ std::vector<Row> runTerminal(const std::string& binary) {
 
 bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
 
-struct Server {
-  pid_t pid = -1;
-  std::string display;
-};
-
-Server startXvfb() {
-  Server server;
-  int fds[2];
-  if (pipe(fds) != 0) return server;
-  server.pid = fork();
-  if (server.pid == 0) {
-    close(fds[0]);
-    int devnull = open("/dev/null", O_WRONLY);
-    dup2(devnull, STDERR_FILENO);
-    std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp", "-noreset",
-           static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  char text[32] = {};
-  pollfd ready{fds[0], POLLIN, 0};
-  if (poll(&ready, 1, 10000) > 0 && read(fds[0], text, sizeof text - 1) > 0)
-    server.display = ":" + std::to_string(std::atoi(text));
-  close(fds[0]);
-  return server;
-}
-
 std::vector<Row> runWindow(const std::string& binary) {
   std::vector<Row> rows;
   if (!run("command -v Xvfb >/dev/null && command -v xdotool >/dev/null")) {
     std::fputs("cpu_use: the window needs Xvfb and xdotool\n", stderr);
     return rows;
   }
-  Server server = startXvfb();
+  bench::XvfbServer server = bench::startXvfb();
   if (server.display.empty()) {
     std::fputs("cpu_use: Xvfb did not start\n", stderr);
     return rows;
@@ -332,8 +306,7 @@ std::vector<Row> runWindow(const std::string& binary) {
     kill(program, SIGKILL);
     waitpid(program, &status, 0);
   }
-  kill(server.pid, SIGTERM);
-  waitpid(server.pid, nullptr, 0);
+  bench::stopXvfb(server);
   return rows;
 }
 

@@ -4,8 +4,10 @@
 // writes) and in the window under a private Xvfb (until the window's
 // pixels at the cursor change, seen through the X damage extension). The
 // keys come at random moments, so that they fall anywhere in a frame; each
-// is taken back with Backspace before the next. Not a benchmark of the
-// usual kind: it prints the median, the quartiles and the range of each.
+// is taken back with Backspace before the next. Then, in the terminal, the
+// frames sent per second while drawing at U: waking for each change must
+// not make more of them. Not a benchmark of the usual kind: it prints the
+// median, the quartiles and the range of each.
 //
 //   echo_latency [--keys N] [--terminal-only | --window-only] [BINARY]
 #include <fcntl.h>
@@ -23,9 +25,12 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <type_traits>
 #include <vector>
+
+#include "xvfb_server.h"
 
 #ifdef ECHO_LATENCY_WINDOW
 #include "platform/picture/picture.h"
@@ -125,6 +130,24 @@ class PseudoTerminal {
     return true;
   }
   void send(char c) { (void)!write(master_, &c, 1); }
+  void send(std::string_view text) {
+    for (char c : text) send(c);
+  }
+  // The frames written in `span`, per second: each comes in one
+  // synchronized-output bracket.
+  double framesPerSecond(Clock::duration span) {
+    constexpr std::string_view open = "\x1b[?2026h";
+    std::string tail;
+    long frames = 0;
+    auto end = Clock::now() + span;
+    while (Clock::now() < end) {
+      if (!readSome(end)) continue;
+      std::string text = tail + chunk_;
+      for (auto at = text.find(open); at != std::string::npos; at = text.find(open, at + 1)) ++frames;
+      tail = text.substr(text.size() - std::min(text.size(), open.size() - 1));
+    }
+    return static_cast<double>(frames) / std::chrono::duration<double>(span).count();
+  }
   // Reads until `wanted` shows as text; the time it came, if it did.
   std::optional<Clock::time_point> waitForText(const std::string& wanted, Clock::duration timeout) {
     auto deadline = Clock::now() + timeout;
@@ -175,10 +198,16 @@ class PseudoTerminal {
   TextFilter filter_;
 };
 
-std::vector<double> measureTerminal(const std::string& binary) {
-  std::vector<double> samples;
+struct TerminalFigures {
+  std::vector<double> echoes;
+  std::optional<double> framesPerSecond;
+};
+
+TerminalFigures measureTerminal(const std::string& binary) {
+  TerminalFigures figures;
+  std::vector<double>& samples = figures.echoes;
   PseudoTerminal terminal;
-  if (!terminal.start(binary)) return samples;
+  if (!terminal.start(binary)) return figures;
   if (terminal.waitForText("Frequency Ratio", 10s)) {
     terminal.drain(300ms);
     Pauses pauses;
@@ -193,42 +222,27 @@ std::vector<double> measureTerminal(const std::string& binary) {
       terminal.send('\x7f');  // Backspace
       terminal.drain(40ms);
     }
+    // On to the drawing of 1.5 / 90 / 2 at U, which changes every frame
+    // (single words: the blanks between two may come as a cursor move).
+    bool drawing = false;
+    terminal.send("1.5\r");
+    if (terminal.waitForText("Initial", 5s)) terminal.send("90\r");
+    if (terminal.waitForText("(A)utomatic", 5s)) terminal.send("s");
+    if (terminal.waitForText("?", 5s)) terminal.send("2\r");  // "Period" stands from the line before
+    if (terminal.waitForText("start", 5s)) terminal.send(" ");
+    if (terminal.waitForText("Factor", 5s)) {
+      terminal.send("u");
+      drawing = true;
+    }
+    if (drawing && terminal.framesPerSecond(1s) > 0) figures.framesPerSecond = terminal.framesPerSecond(5s);
   }
   terminal.finish();
-  return samples;
+  return figures;
 }
 
 // --- the window under Xvfb ---
 
 #ifdef ECHO_LATENCY_WINDOW
-
-struct Server {
-  pid_t pid = -1;
-  std::string display;
-};
-
-Server startXvfb() {
-  Server server;
-  int fds[2];
-  if (pipe(fds) != 0) return server;
-  server.pid = fork();
-  if (server.pid == 0) {
-    close(fds[0]);
-    int devnull = open("/dev/null", O_WRONLY);
-    dup2(devnull, STDERR_FILENO);
-    std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp", "-noreset",
-           static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  char text[32] = {};
-  pollfd ready{fds[0], POLLIN, 0};
-  if (poll(&ready, 1, 10000) > 0 && read(fds[0], text, sizeof text - 1) > 0)
-    server.display = ":" + std::to_string(std::atoi(text));
-  close(fds[0]);
-  return server;
-}
 
 Window findWindow(Display* display, const char* title) {
   Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
@@ -292,15 +306,12 @@ class WindowRun {
         waitpid(program_, &status, 0);
       }
     }
-    if (server_.pid > 0) {
-      kill(server_.pid, SIGTERM);
-      waitpid(server_.pid, nullptr, 0);
-    }
+    bench::stopXvfb(server_);
   }
 
   std::vector<double> measure(const std::string& binary) {
     std::vector<double> samples;
-    server_ = startXvfb();
+    server_ = bench::startXvfb();
     if (server_.display.empty()) {
       std::fputs("echo_latency: Xvfb did not start\n", stderr);
       return samples;
@@ -388,7 +399,7 @@ class WindowRun {
     }
   }
 
-  Server server_;
+  bench::XvfbServer server_;
   pid_t program_ = -1;
   Display* display_ = nullptr;
 };
@@ -416,7 +427,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::printf("Key to echo of %s, %d keys per front end\n", binary.c_str(), keyCount);
-  if (terminal) printFigures("Terminal front end (pseudo-terminal, 80x25):", measureTerminal(binary), keyCount);
+  if (terminal) {
+    TerminalFigures figures = measureTerminal(binary);
+    printFigures("Terminal front end (pseudo-terminal, 80x25):", figures.echoes, keyCount);
+    if (figures.framesPerSecond)
+      std::printf("  frames sent per second while drawing at U: %.1f\n", *figures.framesPerSecond);
+    else
+      std::printf("  the drawing at U was not reached\n");
+  }
 #ifdef ECHO_LATENCY_WINDOW
   if (window)
     printFigures("Window front end (Xvfb 1600x1000, no window manager):", WindowRun().measure(binary), keyCount);

@@ -229,6 +229,14 @@ std::uint32_t DisplayAdapter::version() const {
   return publishedVersion_.load(std::memory_order_acquire);
 }
 
+std::uint32_t DisplayAdapter::versionSince(std::uint32_t shown) const {
+  if (displayWrittenHere) return changes_;
+  std::uint32_t waiting = publishedVersion_.load(std::memory_order_acquire);
+  if (waiting != shown) return waiting;
+  frameWanted_.store(true, std::memory_order_relaxed);
+  return publishedVersion_.load(std::memory_order_acquire);
+}
+
 void DisplayAdapter::snapshot(DisplaySnapshot& out) const {
   if (displayWrittenHere) {
     copyPicture(out);

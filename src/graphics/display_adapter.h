@@ -155,6 +155,11 @@ class DisplayAdapter {
   // ready to show a frame: a picture handed over earlier would be old by
   // then.
   std::uint32_t version() const;
+  // The same for a front end that shows `shown`: asks only when no newer
+  // picture waits, so that one handed over is taken before another is
+  // asked for (else each frame would be the one handed over right after
+  // the last, and the program would copy two a frame).
+  std::uint32_t versionSince(std::uint32_t shown) const;
   // The picture handed over last; asks for nothing.
   void snapshot(DisplaySnapshot& out) const;
 

@@ -110,6 +110,29 @@ TEST_F(DisplayPublication, EachPictureHandedOverWakesTheFrontEndOnce) {
   EXPECT_NE(asFrontEnd().version, shown.version);
 }
 
+// A front end that looks while a picture waits takes that one first; had
+// it asked again, the next frame would be the picture handed over right
+// after this one, a frame old when shown.
+TEST_F(DisplayPublication, APictureWaitingIsTakenBeforeAnotherIsAsked) {
+  drawUnseenPixel();
+  std::uint32_t shown = asFrontEnd().version;  // asks
+  display().setCursorPosition(1, 1);           // hands one over
+
+  auto look = [](std::uint32_t onScreen) {
+    std::uint32_t version = 0;
+    std::thread([&] { version = display().versionSince(onScreen); }).join();
+    return version;
+  };
+  std::uint32_t waiting = look(shown);
+  EXPECT_NE(waiting, shown);
+  display().setCursorPosition(2, 2);
+  EXPECT_EQ(look(shown), waiting) << "a second picture handed over before the first was taken";
+
+  EXPECT_EQ(look(waiting), waiting);  // nothing newer: asks
+  display().setCursorPosition(3, 3);
+  EXPECT_NE(look(waiting), waiting);
+}
+
 TEST_F(DisplayPublication, TheWritingThreadReadsTheDisplayItself) {
   drawUnseenPixel();
   auto picture = std::make_unique<graphics::DisplaySnapshot>();

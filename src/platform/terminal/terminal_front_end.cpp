@@ -51,7 +51,7 @@ constexpr std::string_view enterSequence = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\
 // Everything above undone, and the cursor shape back to the terminal's own.
 constexpr std::string_view leaveSequence = "\x1b[?2026l\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
 
-constexpr auto frameInterval = 16ms;
+constexpr auto frameInterval = std::chrono::microseconds(16667);  // 60 a second
 // Images are large: at most about 30 a second.
 constexpr auto imageInterval = 33ms;
 constexpr auto endWait = 1000ms;
@@ -382,7 +382,7 @@ void TerminalFrontEnd::chooseCellSize() {
 
 bool TerminalFrontEnd::drawDue(std::chrono::steady_clock::time_point now) const {
   if (!output_.empty()) return false;  // the terminal has not taken the last frame yet
-  if (!screen_.shown() || graphics::display().version() != shownVersion_) return true;
+  if (!screen_.shown() || graphics::display().versionSince(shownVersion_) != shownVersion_) return true;
   return imagePending_ && now - lastImage_ >= imageInterval;
 }
 
@@ -516,28 +516,25 @@ bool TerminalFrontEnd::handleSignals(const std::atomic<bool>& programDone) {
 
 void TerminalFrontEnd::run(const std::atomic<bool>& programDone) {
   auto lastFrame = std::chrono::steady_clock::now() - frameInterval;
-  // The program has handed over a picture that waits for its frame.
-  bool changePending = false;
   while (!programDone.load(std::memory_order_acquire)) {
     auto now = std::chrono::steady_clock::now();
-    if (now - lastFrame >= frameInterval) {
-      // Also asks for the next picture: the program hands it over, and
-      // wakes us, at its next change.
-      if (drawDue(now)) {
-        draw(now);
-        lastFrame = now;
-      }
-      changePending = false;
+    // Also asks for the next picture when none waits: the program hands it
+    // over, and wakes us, at its next change.
+    if (now - lastFrame >= frameInterval && drawDue(now)) {
+      draw(now);
+      // On the frame's beat, so that waking late for it does not slow the
+      // rate; after a pause the beat starts again.
+      lastFrame = now - lastFrame < 2 * frameInterval ? lastFrame + frameInterval : now;
     }
     soundBells();
 
-    // Nothing to show: wake for a change, a key or a signal, and look now
-    // and then. A change that comes within a frame of the last waits for
+    // Until the next frame may be drawn; from then on until the program
+    // hands over a picture (a key or a signal also wakes us), looking now
+    // and then. A picture that comes within a frame of the last waits for
     // the rest of that frame, so that a drawing shows at the frame rate.
-    auto wait = frameInterval;
-    if (changePending)
-      wait = std::chrono::ceil<std::chrono::milliseconds>(std::max(lastFrame + frameInterval - now, 0ns));
-    int timeout = static_cast<int>(wait.count());
+    const auto untilFrame = lastFrame + frameInterval - std::chrono::steady_clock::now();
+    const std::chrono::steady_clock::duration wait = untilFrame > 0ns ? untilFrame : frameInterval;
+    int timeout = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count());
     if (reader_.hasPending()) timeout = std::min(timeout, reader_.waitMilliseconds());
     const int event = changeEvent.load(std::memory_order_relaxed);
     pollfd fds[4] = {{fd_, POLLIN, 0}, {wakePipe[0], POLLIN, 0}, {event, POLLIN, 0}, {outputFd_, POLLOUT, 0}};
@@ -547,7 +544,6 @@ void TerminalFrontEnd::run(const std::atomic<bool>& programDone) {
       std::uint64_t count = 0;
       // Nothing to read means another read took the count: still a change.
       if (::read(event, &count, sizeof count) < 0) count = 0;
-      changePending = true;
     }
     if (ready > 0 && !output_.empty() && (fds[3].revents & POLLOUT)) flushOutput();
     if (ready > 0 && (fds[1].revents & POLLIN) && handleSignals(programDone)) return;

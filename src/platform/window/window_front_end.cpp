@@ -323,7 +323,9 @@ class SdlWindowFrontEnd final : public WindowFrontEnd {
   bool exposed_ = false;
   bool redraw_ = true;
   Clock::time_point lastActivity_ = Clock::now();  // the last key, window event or change of the display
-  Clock::time_point lastPresent_{};
+  // The looks for a new picture keep to the frame rate: the last one's
+  // time, and that of the look before the last new picture shown.
+  Clock::time_point look_{}, lookBeforePicture_{};
   bool lookSoon_ = false;
   // The program handed over a picture.
   bool changeArrived_ = false;
@@ -596,7 +598,6 @@ bool SdlWindowFrontEnd::ensureTexture(int width, int height) {
 
 void SdlWindowFrontEnd::countFrame() {
   ++framesPresented_;
-  lastPresent_ = Clock::now();
   if (!firstFrame_) firstFrame_ = Clock::now();
   exposed_ = false;
 }
@@ -677,7 +678,8 @@ bool SdlWindowFrontEnd::updateScreen(Clock::time_point now) {
   BlinkPhase phase = blinkPhaseAt(millisecondsSinceStart(now));
   bool resized = width != shownWidth_ || height != shownHeight_;
   bool whole = !shown_ || redraw_ || resized;
-  bool changed = whole || display.version() != shownSnapshot_->version || (textMode && phase != shownPhase_);
+  bool changed = whole || display.versionSince(shownSnapshot_->version) != shownSnapshot_->version ||
+                 (textMode && phase != shownPhase_);
   if (!changed) {
     if (!exposed_) return false;
     // Uncovered: the last frame again, as it stands.
@@ -691,7 +693,8 @@ bool SdlWindowFrontEnd::updateScreen(Clock::time_point now) {
   }
 
   display.snapshot(*snapshot_);
-  if (snapshot_->version != shownSnapshot_->version) lastActivity_ = now;
+  const bool newPicture = snapshot_->version != shownSnapshot_->version;
+  if (newPicture) lastActivity_ = now;
   bool pictureChanged =
       updatePicture(*snapshot_, phase, shown_ ? shownSnapshot_.get() : nullptr, shownPhase_, picture_, changedRows_);
   std::swap(snapshot_, shownSnapshot_);
@@ -705,6 +708,7 @@ bool SdlWindowFrontEnd::updateScreen(Clock::time_point now) {
     return false;
   }
   shown_ = true;
+  if (newPicture) lookBeforePicture_ = look_;
   redraw_ = false;
   shownWidth_ = width;
   shownHeight_ = height;
@@ -713,9 +717,10 @@ bool SdlWindowFrontEnd::updateScreen(Clock::time_point now) {
 
 void SdlWindowFrontEnd::run(const std::atomic<bool>& programDone) {
   auto nextFrame = Clock::now();
+  bool showNow = false;  // a picture handed over between two looks
   while (!programDone.load(std::memory_order_acquire) && !checkDisplay()) {
     auto now = Clock::now();
-    auto wait = std::chrono::ceil<std::chrono::milliseconds>(nextFrame - now).count();
+    auto wait = showNow ? 0 : std::chrono::ceil<std::chrono::milliseconds>(nextFrame - now).count();
     std::int64_t repeatDue = translator_.millisecondsToRepeat(SDL_GetTicks());
     if (repeatDue >= 0) wait = std::min<std::int64_t>(wait, repeatDue);
     wait = std::clamp<std::int64_t>(wait, 0, 100);
@@ -737,25 +742,29 @@ void SdlWindowFrontEnd::run(const std::atomic<bool>& programDone) {
       lookSoon_ = false;
     }
     if (changeArrived_) {
-      // A new picture (the echo of a key, say) is shown at once: at the
-      // next refresh where presenting waits for it, else a frame after the
-      // last one at the earliest, so that a drawing shows at the frame rate.
+      // A new picture (the echo of a key, say) is shown at once (at the
+      // next refresh where presenting waits for it), but one a frame: a
+      // second one after the same look waits for the next look. A blink of
+      // the cursor in between does not count.
       changeArrived_ = false;
       bool presentWaits = renderer_ && presentShare_ >= 0.25;
-      nextFrame = std::min(nextFrame, presentWaits ? now : std::max(now, lastPresent_ + frameInterval_));
+      if (presentWaits || now - lookBeforePicture_ >= frameInterval_) showNow = true;
     }
     pushKeys();
     checkSignal();
     soundBells();
 
-    if (now < nextFrame || ending_) continue;
+    const bool lookDue = now >= nextFrame;
+    if ((!lookDue && !showNow) || ending_) continue;
+    showNow = false;
+    if (lookDue) look_ = nextFrame;
     bool visible = !(SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED));
     bool presented = visible && updateScreen(now);
     // The sound device is opened once the first picture is up.
     if (presented && !audioTried_) openAudio();
     if (presented && renderer_ && presentShare_ >= 0.25) {
       nextFrame = now;  // presenting waited for the refresh already
-    } else {
+    } else if (lookDue) {
       // A frame or two late (a busy machine) is made up; further behind,
       // the count starts again from now.
       nextFrame += frameInterval_;
