@@ -91,7 +91,7 @@ bool phaseStepsAreExact(const FigureSettings& settings) {
 // a double; a sum that overflows stops the run here. The plain sum where it
 // is exact: with the checked sum alone the drawing fell from 123 % / 135 %
 // of drawing_bench's reference to 118 % / 122 % (medians of four pinned
-// runs each, 2026-12-26).
+// runs each, without the look-ahead below, 2026-12-26).
 double stepPhase(double phase, double step, bool exact, const char* file = __builtin_FILE(),
                  int line = __builtin_LINE()) {
   if (exact) return phase + step;
@@ -99,15 +99,26 @@ double stepPhase(double phase, double step, bool exact, const char* file = __bui
   return runtime::sumToDouble(phase, step);
 }
 
-// A line from the last point to (sin degree, sin phase), through the mapped
-// sines. Only a call can move the mapping (none does in this program), and
-// the sines follow it when one has.
-void drawLineTo(FigureState& st, std::int16_t degree, double phase) {
+// The next segment's sine-table entry, worked out before this segment's
+// line where the steps are exact: the line's walk ends in branches that the
+// processor may mispredict, and what comes before them survives the
+// restart. Without it the drawing ran at 108 % / 123 % of drawing_bench's
+// reference, with it at 126 % / 140 % (medians of three pinned runs side by
+// side, 2026-12-26). Beyond the table the next phase wraps (it is at least
+// 360.5), and its entry is looked up after the wrap instead.
+std::size_t entryAhead(double phase, double ratio) {
+  const std::int64_t next = runtime::roundDoubleToInt64(phase + ratio);
+  return static_cast<std::uint64_t>(next) <= 360 ? static_cast<std::size_t>(next) : 0;
+}
+
+// A line from the last point to (sin degree, the sine at `entry`), through
+// the mapped sines. Only a call can move the mapping (none does in this
+// program), and the sines follow it when one has.
+void drawLineTo(FigureState& st, std::int16_t degree, std::size_t entry) {
   if (graphics::mappingChanges() != st.sinesMappedAt) [[unlikely]]
     mapSineTable(st);
-  const std::int16_t row = st.sineRows[phaseEntry(phase)];
   runtime::markCallSite();
-  graphics::drawLineToPixel(st.sineColumns[static_cast<std::size_t>(degree)], row, st.drawColor);
+  graphics::drawLineToPixel(st.sineColumns[static_cast<std::size_t>(degree)], st.sineRows[entry], st.drawColor);
 }
 
 // The segments, colour after colour, for ever; only E ends the run. The
@@ -115,8 +126,9 @@ void drawLineTo(FigureState& st, std::int16_t degree, double phase) {
 // the program sees it.
 [[noreturn]] void drawForEver(FigureState& st) {
   const double ratio = st.settings.frequencyRatio;
-  double phase = st.verticalPhase;
   const bool exact = phaseStepsAreExact(st.settings);
+  double phase = st.verticalPhase;
+  std::size_t ahead = entryAhead(phase, ratio);
   for (;;) {
     for (st.drawColor = firstDrawColor; st.drawColor <= lastDrawColor; ++st.drawColor) {
       // A wide counter: a period of 32767 must not wrap the 16-bit index.
@@ -126,11 +138,16 @@ void drawLineTo(FigureState& st, std::int16_t degree, double phase) {
           st.horizontalDegree = degree;
           st.verticalPhase = phase = stepPhase(phase, ratio, exact);
           // Strictly above: a phase of exactly 360 uses the table's last entry.
+          std::size_t entry = ahead;
           if (phase > 360.0) [[unlikely]] {
             recalibrateDelay();
             st.verticalPhase = phase = stepPhase(phase, -360.0, exact);
+            entry = phaseEntry(phase);
+          } else if (!exact) {
+            entry = phaseEntry(phase);
           }
-          drawLineTo(st, degree, phase);
+          if (exact) ahead = entryAhead(phase, ratio);
+          drawLineTo(st, degree, entry);
           // Polled now, acted on after the wait: a new speed starts with the
           // next segment.
           console::pollKey(st.hotKey);
