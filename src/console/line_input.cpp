@@ -492,13 +492,22 @@ void inputNumber(runtime::Single& target, const AcceptedRange* range) { inputInt
 
 void inputNumber(std::int16_t& target, const AcceptedRange* range) { inputInto(target, range); }
 
-// A key is waiting (or a redirected input is read): what pollKey gives.
-void detail::takeWaitingKey(std::string& key) {
+// pollKey's way when it may find something: a frame to hand over, a key
+// waiting, a redirected input.
+void detail::pollKeyFurther(std::string& key) {
+  // Key polling is where a program that only waits for a key spends its
+  // time, so a front end that asked for the picture gets it here.
+  graphics::display().publishIfWanted();
   if (!runtime::os::standardInputIsConsole()) {
     key = pollRedirectedKey();
     return;
   }
   runtime::KeyboardService& keys = runtime::keyboard();
+  // Tested once: the inline test did not when a frame was asked for.
+  if (!keys.keyWaiting() && !keys.hasKey()) {
+    key.clear();
+    return;
+  }
   for (;;) {
     KeyCode code = normalise(keys.readKey());
     if (isBreakKey(code)) {

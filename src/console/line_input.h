@@ -43,59 +43,19 @@ void inputNumber(std::int16_t& target, const AcceptedRange* range = nullptr);
 // two characters never allocate.
 std::string pollKey();
 namespace detail {
-void takeWaitingKey(std::string& key);
-// 1 when a poll has nothing to hand over first: no frame asked for, and
-// keys come from the console. As a number, to join other flags without a
-// branch.
-inline unsigned nothingAskedOfPoll() {
-  return static_cast<unsigned>(!graphics::display().frameWanted()) &
-         static_cast<unsigned>(runtime::os::standardInputIsConsole());
-}
+void pollKeyFurther(std::string& key);
 }  // namespace detail
 // The same into `key`, whose buffer is reused. Inline: the drawing polls
-// after every segment and nearly always finds nothing.
+// after every segment and nearly always finds nothing, with no frame asked
+// for and keys from the console.
 inline void pollKey(std::string& key) {
-  // The usual answer in one test: nothing asked for, nothing waiting.
-  // Three flags joined without branches.
-  const bool quiet = (detail::nothingAskedOfPoll() & static_cast<unsigned>(runtime::keyboard().surelyEmpty())) != 0;
-  if (quiet) [[likely]] {
+  if (!graphics::display().frameWanted() && runtime::os::standardInputIsConsole() && !runtime::keyboard().hasKey())
+      [[likely]] {
     if (!key.empty()) key.clear();
     return;
   }
-  // Key polling is where a program that only waits for a key spends its
-  // time, so a front end that asked for the picture gets it here.
-  graphics::display().publishIfWanted();
-  if (runtime::os::standardInputIsConsole() && !runtime::keyboard().hasKey()) {
-    // Nearly always empty already: then the text is not written at all.
-    if (!key.empty()) key.clear();
-    return;
-  }
-  detail::takeWaitingKey(key);
+  detail::pollKeyFurther(key);
 }
-// pollKey where it gives the empty text without a call: true when it did
-// (`key` is cleared); false leaves the poll to pollKey. Nothing that may
-// wait is called.
-inline bool pollFindsNothing(std::string& key) {
-  // pollKey's own one test first, then the counted one.
-  const unsigned asked = detail::nothingAskedOfPoll();
-  const bool quiet = (asked & static_cast<unsigned>(runtime::keyboard().surelyEmpty())) != 0 ||
-                     (asked != 0 && runtime::keyboard().emptyWithoutCall());
-  if (!quiet) [[unlikely]]
-    return false;
-  if (!key.empty()) key.clear();
-  return true;
-}
-// pollFindsNothing for a run of polls at once: how many of the coming ones
-// surely find nothing, taken as made (the text cleared as they would clear
-// it). Only where nothing can arrive between them (a shared thread, up to
-// its next yield); elsewhere none. giveBackQuietPolls returns the unused.
-inline int takeQuietPolls(std::string& key) {
-  if (detail::nothingAskedOfPoll() == 0) return 0;
-  const int taken = runtime::keyboard().takeQuietTests();
-  if (taken > 0 && !key.empty()) key.clear();
-  return taken;
-}
-inline void giveBackQuietPolls(int unused) { runtime::keyboard().giveBackQuietTests(unused); }
 // Sleeps until pollKey has something to give: a key, or a byte (or the end)
 // of a redirected standard input. pollKey may still give the empty text (a
 // key it discards).

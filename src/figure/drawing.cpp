@@ -87,144 +87,76 @@ bool phaseStepsAreExact(const FigureSettings& settings) {
   return onGrid(settings.frequencyRatio) && onGrid(settings.initialPhase);
 }
 
-// The checked sum may stop the run, so its place is marked; the exact one
-// cannot.
-template <bool exactSteps>
-double stepPhase(double phase, double step, const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
-  if constexpr (exactSteps) return phase + step;
+// The phase after one step, formed with a 64-bit significand and stored as
+// a double; a sum that overflows stops the run here. The plain sum where it
+// is exact: with the checked sum alone the drawing fell from 123 % / 135 %
+// of drawing_bench's reference to 118 % / 122 % (medians of four pinned
+// runs each, without the look-ahead below, 2026-12-26).
+double stepPhase(double phase, double step, bool exact, const char* file = __builtin_FILE(),
+                 int line = __builtin_LINE()) {
+  if (exact) return phase + step;
   runtime::markCallSite(file, line);
   return runtime::sumToDouble(phase, step);
 }
 
-// The next segment's table entry, worked out before this segment's line: a
-// line's walk ends in branches that the processor may mispredict, and what
-// comes before them in the program survives the restart. Only with exact
-// steps, where the next phase is the plain sum: the entry is then the one
-// phaseEntry gives, unless that phase wraps, which takes the checked
-// lookup after the wrap instead.
+// The next segment's sine-table entry, worked out before this segment's
+// line where the steps are exact: the line's walk ends in branches that the
+// processor may mispredict, and what comes before them survives the
+// restart. Without it the drawing ran at 108 % / 123 % of drawing_bench's
+// reference, with it at 126 % / 140 % (medians of three pinned runs side by
+// side, 2026-12-26). Beyond the table the next phase wraps (it is at least
+// 360.5), and its entry is looked up after the wrap instead.
 std::size_t entryAhead(double phase, double ratio) {
   const std::int64_t next = runtime::roundDoubleToInt64(phase + ratio);
-  // Beyond the table the next phase wraps (it is at least 360.5).
   return static_cast<std::uint64_t>(next) <= 360 ? static_cast<std::size_t>(next) : 0;
 }
 
-// One segment up to its line; returns the vertical phase after it. The
-// phase is carried in a register from segment to segment and copied to the
-// state, where the rest of the program sees it; the ratio, which the
-// drawing never changes, is carried as a double.
-template <bool exactSteps>
-inline double drawSegmentLine(FigureState& st, std::int16_t degree, double phase, double ratio, std::size_t& ahead) {
-  // Looked up first: it does not depend on the phase, so it is ready by the
-  // time the line needs it.
-  const std::int16_t x = st.sineColumns[static_cast<std::size_t>(degree)];
-  phase = stepPhase<exactSteps>(phase, ratio);
-  st.verticalPhase = phase;
-  std::size_t entry = ahead;
-  // Strictly above: a phase of exactly 360 uses the table's last entry.
-  if (phase > 360.0) [[unlikely]] {
-    recalibrateDelay();
-    phase = stepPhase<exactSteps>(phase, -360.0);
-    st.verticalPhase = phase;
-    entry = phaseEntry(phase);
-  } else if constexpr (!exactSteps) {
-    entry = phaseEntry(phase);
-  }
-  if constexpr (exactSteps) ahead = entryAhead(phase, ratio);
-  runtime::markCallSite();
-  graphics::drawLineToPixel(x, st.sineRows[entry], st.drawColor);
-  return phase;
-}
-
-// The rest of a segment. Polled now, acted on after the wait: a new speed
-// starts with the next segment.
-inline void finishSegment(FigureState& st) {
-  console::pollKey(st.hotKey);
-  if (st.hotKey.empty()) [[likely]] {
-    delaySegment();
-    return;
-  }
-  console::makeUpperCase(st.hotKey);
-  delaySegment();
-  applyHotKey(st.hotKey);
-}
-
-// Only a call can move the mapping (none does in this program): after the
-// slow way of a segment, the mapped sines are checked.
-inline void keepSinesMapped(FigureState& st) {
+// A line from the last point to (sin degree, the sine at `entry`), through
+// the mapped sines. Only a call can move the mapping (none does in this
+// program), and the sines follow it when one has.
+void drawLineTo(FigureState& st, std::int16_t degree, std::size_t entry) {
   if (graphics::mappingChanges() != st.sinesMappedAt) [[unlikely]]
     mapSineTable(st);
+  runtime::markCallSite();
+  graphics::drawLineToPixel(st.sineColumns[static_cast<std::size_t>(degree)], st.sineRows[entry], st.drawColor);
 }
 
-// Where the endless loops stand: the colour (kept in the state), the cycle
-// within it and the degree of the segment.
-struct LoopPlace {
-  int cycle = 1;
-  std::int16_t degree = 1;
-};
-
-// On to the next segment: degree by degree, cycle by cycle, colours 16..33
-// in turn and over again.
-inline void advance(FigureState& st, LoopPlace& place) {
-  if (++place.degree <= 360) [[likely]]
-    return;
-  place.degree = 1;
-  // A wide counter: a period of 32767 must not wrap the 16-bit index.
-  if (++place.cycle > st.settings.colorCyclePeriod) {
-    place.cycle = 1;
-    if (++st.drawColor > lastDrawColor) st.drawColor = firstDrawColor;
-  }
-  st.cycleIndex = static_cast<std::int16_t>(place.cycle);
-}
-
-// Whole segments for as long as each needs no wait and its key poll finds
-// nothing without a call; returns at the first that does, its line drawn
-// and its poll still to do. Out of line and free of every call that may
-// wait: a page that shares its only thread then keeps the bookkeeping for
-// suspending the program out of the loop that draws nearly every segment.
-template <bool exactSteps>
-[[gnu::noinline]] void drawQuietSegments(FigureState& st, LoopPlace& place, double& phase, double ratio,
-                                         std::size_t& ahead) {
-  LoopPlace here = place;
-  double phaseHere = phase;
-  std::size_t aheadHere = ahead;
-  // Where keys come only while the thread is lent, the polls up to then
-  // cannot find one: they are taken at once, and their segments test none.
-  int quiet = console::takeQuietPolls(st.hotKey);
-  for (;;) {
-    st.horizontalDegree = here.degree;
-    phaseHere = drawSegmentLine<exactSteps>(st, here.degree, phaseHere, ratio, aheadHere);
-    if (st.delaying) break;
-    if (quiet > 0) {
-      --quiet;
-    } else if (!console::pollFindsNothing(st.hotKey)) {
-      break;
-    }
-    advance(st, here);
-  }
-  console::giveBackQuietPolls(quiet);
-  place = here;
-  phase = phaseHere;
-  ahead = aheadHere;
-}
-
-template <bool exactSteps>
+// The segments, colour after colour, for ever; only E ends the run. The
+// phase is carried in a local and copied to the state, where the rest of
+// the program sees it.
 [[noreturn]] void drawForEver(FigureState& st) {
-  double phase = st.verticalPhase;
   const double ratio = st.settings.frequencyRatio;
-  // Unused without exact steps.
-  std::size_t ahead = exactSteps ? entryAhead(phase, ratio) : 0;
-  LoopPlace place;
-  st.drawColor = firstDrawColor;
-  st.cycleIndex = static_cast<std::int16_t>(place.cycle);
-  // Two calls, so that no optimiser folds the quiet loop into this one, a
-  // function that never returns: an engine that compiles the code it runs
-  // often anew uses the new code at the next call.
-  drawQuietSegments<exactSteps>(st, place, phase, ratio, ahead);
+  const bool exact = phaseStepsAreExact(st.settings);
+  double phase = st.verticalPhase;
+  std::size_t ahead = entryAhead(phase, ratio);
   for (;;) {
-    finishSegment(st);
-    keepSinesMapped(st);
-    advance(st, place);
-    drawQuietSegments<exactSteps>(st, place, phase, ratio, ahead);
+    for (st.drawColor = firstDrawColor; st.drawColor <= lastDrawColor; ++st.drawColor) {
+      // A wide counter: a period of 32767 must not wrap the 16-bit index.
+      for (int cycle = 1; cycle <= st.settings.colorCyclePeriod; ++cycle) {
+        st.cycleIndex = static_cast<std::int16_t>(cycle);
+        for (std::int16_t degree = 1; degree <= 360; ++degree) {
+          st.horizontalDegree = degree;
+          st.verticalPhase = phase = stepPhase(phase, ratio, exact);
+          // Strictly above: a phase of exactly 360 uses the table's last entry.
+          std::size_t entry = ahead;
+          if (phase > 360.0) [[unlikely]] {
+            recalibrateDelay();
+            st.verticalPhase = phase = stepPhase(phase, -360.0, exact);
+            entry = phaseEntry(phase);
+          } else if (!exact) {
+            entry = phaseEntry(phase);
+          }
+          if (exact) ahead = entryAhead(phase, ratio);
+          drawLineTo(st, degree, entry);
+          // Polled now, acted on after the wait: a new speed starts with the
+          // next segment.
+          console::pollKey(st.hotKey);
+          console::makeUpperCase(st.hotKey);
+          delaySegment();
+          applyHotKey(st.hotKey);
+        }
+      }
+    }
   }
 }
 
@@ -249,8 +181,7 @@ void drawFigures() {
   st.noneShown = false;  // the mode change cleared the row
   st.cycleUnmeasured = false;
 
-  if (phaseStepsAreExact(st.settings)) drawForEver<true>(st);
-  drawForEver<false>(st);
+  drawForEver(st);
 }
 
 }  // namespace figure

@@ -12,6 +12,10 @@
 
 namespace graphics {
 
+// Counts the changes that may move the world-to-pixel mapping.
+std::uint32_t detail::mappingChangeCount = 0;
+using detail::mappingChangeCount;
+
 namespace {
 
 using runtime::ErrorCode;
@@ -40,8 +44,6 @@ GraphicsState theGraphicsState;
 bool used = false;
 // used, and the mode is Graphics256: the one test of a line's fast path.
 bool linesReady = false;
-// Counts the changes that may move the world-to-pixel mapping.
-std::uint32_t mappingChangeCount = 0;
 ConsoleReset consoleReset = nullptr;
 
 void updateLinesReady() { linesReady = used && current->mode == ScreenMode::Graphics256; }
@@ -333,8 +335,6 @@ inline std::int16_t mapY(runtime::Single y) {
 }  // namespace
 
 PixelPoint mapWorldToPixel(runtime::Single x, runtime::Single y) { return {mapX(x), mapY(y)}; }
-
-std::uint32_t mappingChanges() { return mappingChangeCount; }
 
 void plotPoint(runtime::Single x, runtime::Single y, std::int16_t color) {
   prepareScreen();

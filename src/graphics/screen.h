@@ -62,8 +62,13 @@ void setWorldWindow(runtime::Single x1, runtime::Single y1, runtime::Single x2, 
 // Points and lines (world coordinates while a window is active).
 PixelPoint mapWorldToPixel(runtime::Single x, runtime::Single y);
 // A count that changes whenever the mapping may have: a caller that keeps
-// mapped points maps them again when it differs.
-std::uint32_t mappingChanges();
+// mapped points maps them again when it differs. Inline: the drawing asks
+// after every segment (as a call it held the drawing at 109 % / 119 % of
+// drawing_bench's reference, inline 123 % / 135 %, 2026-12-26).
+namespace detail {
+extern std::uint32_t mappingChangeCount;
+}  // namespace detail
+inline std::uint32_t mappingChanges() { return detail::mappingChangeCount; }
 void plotPoint(runtime::Single x, runtime::Single y, std::int16_t color);
 void drawLineTo(runtime::Single x, runtime::Single y, std::int16_t color);
 // drawLineTo to the point that mapWorldToPixel gave, for a caller that maps

@@ -4,21 +4,17 @@
 
 #include "os_services.h"
 #include "program_end.h"
-#include "test_hooks.h"
 
 namespace runtime {
 
 KeyboardService theKeyboard;
 
 bool KeyboardService::noteEmpty() {
-  testsToYield_ = os::emptyTestsPerYield;
+  testsToYield_ = testsPerYield_;
   os::honourEndRequest();
-  if (idle_) idle_();
   if (auto yield = os::detail::sharedThreadYield) yield(os::yieldIfDue);
   return count_.load(std::memory_order_acquire) > 0;
 }
-
-void KeyboardService::noteSlowPolls() { slowPolls_ = idle_ || os::detail::sharedThreadYield; }
 
 std::optional<KeyCode> KeyboardService::peekKey() {
   if (!hasKey()) return std::nullopt;
@@ -34,8 +30,6 @@ bool KeyboardService::awaitKey() {
     // clean-up waits for its key: nobody can press one any more.
     if (os::programEndRequested() && runIsEnding()) return false;
     os::beforeWait();
-    // A test's handler stands for the world outside: ask it again.
-    if (idle_) continue;
     if (auto yield = os::detail::sharedThreadYield) {
       yield(os::untilKeyArrives);
       continue;
@@ -120,27 +114,17 @@ void KeyboardService::wake() {
   arrived_.notify_all();
 }
 
-void setKeyboardIdleHandler(std::function<void()> handler) {
-  theKeyboard.idle_ = std::move(handler);
-  theKeyboard.noteSlowPolls();
-}
-
-void resetKeyboard() {
-  theKeyboard.flush();
-  theKeyboard.setReading(false);
-  theKeyboard.idle_ = nullptr;
-  theKeyboard.noteSlowPolls();
-}
-
 namespace os {
 
 namespace detail {
 void (*sharedThreadYield)(std::int64_t) = nullptr;
 }  // namespace detail
 
-void setSharedThreadYield(void (*yield)(std::int64_t until)) {
+void setSharedThreadYield(void (*yield)(std::int64_t until), int emptyTestsPerYield) {
   detail::sharedThreadYield = yield;
-  theKeyboard.noteSlowPolls();
+  theKeyboard.testsPerYield_ = yield ? emptyTestsPerYield : std::numeric_limits<int>::max();
+  // The first empty test lends the thread.
+  theKeyboard.testsToYield_ = 1;
 }
 
 }  // namespace os

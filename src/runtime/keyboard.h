@@ -6,7 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <functional>
+#include <limits>
 #include <mutex>
 #include <optional>
 
@@ -21,7 +21,10 @@ struct KeyCode {
 };
 
 namespace os {
-void setSharedThreadYield(void (*yield)(std::int64_t until));
+// A front end on the program's own thread gets it back every so many empty
+// key tests (see os_services.h).
+inline constexpr int emptyTestsPerYield = 1024;
+void setSharedThreadYield(void (*yield)(std::int64_t until), int emptyTestsPerYield = os::emptyTestsPerYield);
 namespace detail {
 extern std::atomic<bool> endRequested;                 // see os::requestProgramEnd
 extern void (*sharedThreadYield)(std::int64_t until);  // see os::setSharedThreadYield
@@ -42,51 +45,17 @@ class KeyboardService {
   static constexpr int heldCapacity = 4096;
 
   // Program side.
-  bool hasKey() {  // test without removing; never waits
+  // Whether a key is waiting; never waits. Every so many empty tests lend a
+  // shared thread to its front end, and an end request ends the run here.
+  // Inline: the drawing tests after every segment, and nearly every test
+  // only counts.
+  bool hasKey() {
     if (count_.load(std::memory_order_acquire) > 0) return true;
-    // Inline to here: the drawing tests after every segment and, without an
-    // idle handler, a shared thread or an end request, has nothing more to do.
-    if (!slowPolls_ && !os::detail::endRequested.load(std::memory_order_acquire)) return false;
-    // A shared thread is lent only every so many empty tests: most of them
-    // cost no call.
-    if (--testsToYield_ > 0 && !idle_ && !os::detail::endRequested.load(std::memory_order_acquire)) return false;
+    if (--testsToYield_ > 0 && !os::detail::endRequested.load(std::memory_order_acquire)) return false;
     return noteEmpty();
   }
-  // hasKey's plain "no": no key waiting, nothing to run on an empty test
-  // and no end requested, tested without a branch between them. False sends
-  // a poller to hasKey.
-  bool surelyEmpty() const {
-    const bool noKey = count_.load(std::memory_order_acquire) <= 0;
-    const bool noEnd = !os::detail::endRequested.load(std::memory_order_acquire);
-    return noKey & noEnd & !slowPolls_;
-  }
-  // hasKey's "no" where it needs no call, counted as hasKey counts it:
-  // false leaves the test to hasKey, uncounted. A loop that polls after
-  // every step can test this inline and keep every call that may wait (a
-  // shared thread's yield, an idle handler) out of it.
-  bool emptyWithoutCall() {
-    if (surelyEmpty()) return true;
-    if (count_.load(std::memory_order_acquire) > 0 || idle_ || os::detail::endRequested.load(std::memory_order_acquire))
-      return false;
-    if (testsToYield_ <= 1) return false;
-    --testsToYield_;
-    return true;
-  }
-  // On a shared thread nothing that a key test looks at changes between
-  // its yields, so the empty tests before the next yield can be taken at
-  // once, counted as made, by a loop that then tests nothing for them.
-  // None without a shared thread (keys arrive at any time) or with a key
-  // waiting, an idle handler or an end request. giveBackQuietTests returns
-  // those left unused.
-  int takeQuietTests() {
-    if (!os::detail::sharedThreadYield || count_.load(std::memory_order_acquire) > 0 || idle_ ||
-        os::detail::endRequested.load(std::memory_order_acquire) || testsToYield_ <= 1)
-      return 0;
-    const int taken = testsToYield_ - 1;  // the last one yields
-    testsToYield_ = 1;
-    return taken;
-  }
-  void giveBackQuietTests(int unused) { testsToYield_ += unused; }
+  // Whether a key is waiting, and nothing else.
+  bool keyWaiting() const { return count_.load(std::memory_order_acquire) > 0; }
   std::optional<KeyCode> peekKey();
   // Sleeps until a key is waiting; an end request ends the run instead (or,
   // while the run is already ending, makes it return with no key waiting).
@@ -96,7 +65,6 @@ class KeyboardService {
   // clock (CLOCK_MONOTONIC, in nanoseconds) reaches `deadline`, whichever is
   // first: the drawing's wait ends when a key comes.
   void sleepUntilKeyOr(std::int64_t deadline);
-  bool keyWaiting() const { return count_.load(std::memory_order_acquire) > 0; }
   void flush();  // the held keys too
 
   // Whether the program is reading keys; returns the previous state.
@@ -109,11 +77,8 @@ class KeyboardService {
   void wake();
 
  private:
-  friend void setKeyboardIdleHandler(std::function<void()> handler);
-  friend void resetKeyboard();
-  friend void os::setSharedThreadYield(void (*yield)(std::int64_t until));
-  void noteSlowPolls();
-  bool noteEmpty();  // runs the idle handler; true when a key arrived
+  friend void os::setSharedThreadYield(void (*yield)(std::int64_t until), int emptyTestsPerYield);
+  bool noteEmpty();  // lends a shared thread; true when a key arrived
   bool awaitKey();   // false: the run is ending and no key will come
   std::mutex mutex_;
   std::condition_variable arrived_;
@@ -125,10 +90,9 @@ class KeyboardService {
   int heldHead_ = 0;
   int heldCount_ = 0;
   bool reading_ = false;
-  std::function<void()> idle_;  // see setKeyboardIdleHandler (test_hooks.h)
-  // An idle handler or a shared thread: empty tests go to noteEmpty (for
-  // the shared thread, every emptyTestsPerYield-th).
-  bool slowPolls_ = false;
+  // Empty tests from one call of noteEmpty to the next: a shared thread's
+  // budget, or (without one) so many that the count hardly ever runs out.
+  int testsPerYield_ = std::numeric_limits<int>::max();
   int testsToYield_ = 1;
 };
 

@@ -68,9 +68,9 @@ void beforeWait();
 // each round of a key wait): the front end gives the thread away when it is
 // time. Null (the default) is the blocking waits.
 inline constexpr std::int64_t yieldIfDue = 0;
-inline constexpr int emptyTestsPerYield = 1024;
 inline constexpr std::int64_t untilKeyArrives = INT64_MAX;
-// (declared in keyboard.h: void setSharedThreadYield(void (*)(std::int64_t));)
+// (declared in keyboard.h with emptyTestsPerYield: the keyboard keeps the
+// count: void setSharedThreadYield(void (*)(std::int64_t), int);)
 
 // A front end asks the program to end as the E key does (window closed,
 // terminal hung up); the program thread acts on it at its next key test,

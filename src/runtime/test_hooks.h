@@ -12,8 +12,10 @@
 namespace runtime {
 
 // Called on the program thread whenever it finds the type-ahead buffer
-// empty, before it would wait. It may push keys, move a clock or throw.
-// While a handler is set the waits ask it again instead of sleeping.
+// empty, before it would wait. It may push keys, move a clock or throw, but
+// not replace itself. While a handler is set the key waits ask it again
+// instead of sleeping. It takes the place of a shared thread's yield
+// (os::setSharedThreadYield), with every empty test lending the thread.
 void setKeyboardIdleHandler(std::function<void()> handler);
 
 // Forget every key and the idle handler.

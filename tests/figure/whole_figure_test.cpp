@@ -14,6 +14,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "figure_fixture.h"
 #include "graphics/display_adapter.h"
 #include "graphics/screen.h"
+#include "runtime/delay.h"
 #include "runtime/keyboard.h"
 #include "runtime/os_services.h"
 #include "runtime/test_hooks.h"
@@ -297,52 +299,82 @@ const FigureCase figureCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, WholeFigure, ::testing::ValuesIn(figureCases),
                          [](const ::testing::TestParamInfo<FigureCase>& test) { return std::string(test.param.name); });
 
-// With no script at the key poll the drawing runs its segments in a quiet
-// loop, between the polls that it cannot answer without a call. Here that
-// is a yield to a front end sharing the thread, due every so many empty key
-// tests, which stops the run after a while: the picture must be the same,
-// and the yield must come every so many segments, all along.
-class QuietDrawing : public WholeFigure {};
-
-TEST_P(QuietDrawing, PictureMatchesTheDrawingRulesBetweenYields) {
-  const FigureCase& c = GetParam();
-  runtime::setKeyboardIdleHandler(nullptr);
-  figure::PresetAnswers answers;
-  answers.frequencyRatio = std::strtof(c.ratio, nullptr);
-  answers.initialPhase = std::strtof(c.phase, nullptr);
-  answers.colorCyclePeriod = static_cast<std::int16_t>(c.period);
-  answers.startSpeed = 'U';
-  figure::setPresetAnswers(answers);
-
-  // The segments drawn at each yield, from the loops' place: its line is
-  // drawn, its poll under way.
-  static std::vector<long> drawnAtYield;
-  static long wanted, perColour, rounds, lastPlace;
-  drawnAtYield.clear();
-  wanted = c.segments, perColour = 360L * c.period, rounds = 0, lastPlace = 0;
-  runtime::os::setSharedThreadYield([](std::int64_t until) {
-    if (until != runtime::os::yieldIfDue) return;
-    const figure::FigureState& st = figure::figureState();
-    const long place = (st.drawColor - 16) * perColour + (st.cycleIndex - 1) * 360L + st.horizontalDegree;
+// Runs of the drawing with no script at the key poll, at U and at M (where
+// the waits sleep on a simulated clock): the picture after them must be the
+// model's all the same.
+class DrawingWithoutScript : public FigureFixture {
+ public:
+  void startWith(const FigureCase& c, char speed) {
+    runtime::setKeyboardIdleHandler(nullptr);
+    figure::PresetAnswers answers;
+    answers.frequencyRatio = std::strtof(c.ratio, nullptr);
+    answers.initialPhase = std::strtof(c.phase, nullptr);
+    answers.colorCyclePeriod = static_cast<std::int16_t>(c.period);
+    answers.startSpeed = speed;
+    figure::setPresetAnswers(answers);
+    perColour = 360L * c.period;
+    rounds = lastPlace = 0;
+    if (speed != 'U')
+      environment().setSteadyClock([this] { return now; }, [this](std::int64_t until) { now = std::max(now, until); });
+  }
+  void TearDown() override {
+    runtime::os::setSharedThreadYield(nullptr);
+    FigureFixture::TearDown();
+  }
+  // The segments up to the loops' place: the one at hand counted.
+  long segmentsSoFar() {
+    const figure::FigureState& state = figure::figureState();
+    const long place = (state.drawColor - 16) * perColour + (state.cycleIndex - 1) * 360L + state.horizontalDegree;
     if (place < lastPlace) ++rounds;  // back at colour 16
     lastPlace = place;
-    drawnAtYield.push_back(rounds * 18 * perColour + place);
+    return rounds * 18 * perColour + place;
+  }
+  void expectTheModelsPicture(const FigureCase& c, long segments) {
+    FigureModel model;
+    model.draw(std::strtof(c.ratio, nullptr), std::strtof(c.phase, nullptr), c.period, segments, std::nullopt);
+    long wrong = 0;
+    for (int y = 0; y <= viewportBottom; ++y)
+      for (int x = 0; x < width; ++x) wrong += pixel(x, y) != model.at(x, y);
+    EXPECT_EQ(wrong, 0) << "pixels differ after " << segments << " segments";
+  }
+  std::int64_t now = 1'000'000'000;
+  long perColour = 0, rounds = 0, lastPlace = 0;
+};
+
+using SpeedCase = std::tuple<FigureCase, char>;
+std::string speedCaseName(const ::testing::TestParamInfo<SpeedCase>& test) {
+  return std::string(std::get<0>(test.param).name) + "At" + std::get<1>(test.param);
+}
+
+// A front end that shares the thread gets it every so many empty key tests;
+// here its yield stops the run after a while. The yield must come every so
+// many segments, all along, at every speed.
+class QuietDrawing : public DrawingWithoutScript, public ::testing::WithParamInterface<SpeedCase> {};
+
+TEST_P(QuietDrawing, PictureMatchesTheDrawingRulesBetweenYields) {
+  const auto& [c, speed] = GetParam();
+  startWith(c, speed);
+  static QuietDrawing* self;
+  static std::vector<long> drawnAtYield;
+  static long wanted;
+  self = this;
+  drawnAtYield.clear();
+  wanted = c.segments;
+  runtime::os::setSharedThreadYield([](std::int64_t until) {
+    if (until != runtime::os::yieldIfDue) return;
+    // Its line is drawn, its poll under way.
+    drawnAtYield.push_back(self->segmentsSoFar());
     if (drawnAtYield.back() >= wanted) throw testing_support::ScriptEnd{};
   });
   RunResult result = runProgram();
-  runtime::os::setSharedThreadYield(nullptr);
   ASSERT_TRUE(result.scriptEnded) << "the program stopped by itself, status " << result.status;
   ASSERT_GE(drawnAtYield.size(), 3u);
   for (std::size_t i = 2; i < drawnAtYield.size(); ++i)
     ASSERT_EQ(drawnAtYield[i] - drawnAtYield[i - 1], runtime::os::emptyTestsPerYield) << "yield " << i;
-
-  FigureModel model;
-  const long segments = drawnAtYield.back();
-  model.draw(std::strtof(c.ratio, nullptr), std::strtof(c.phase, nullptr), c.period, segments, std::nullopt);
-  long wrong = 0;
-  for (int y = 0; y <= viewportBottom; ++y)
-    for (int x = 0; x < width; ++x) wrong += pixel(x, y) != model.at(x, y);
-  EXPECT_EQ(wrong, 0) << "pixels differ after " << segments << " segments";
+  if (speed != 'U') {
+    EXPECT_GT(now, 1'000'000'000) << "never waited";
+  }
+  expectTheModelsPicture(c, drawnAtYield.back());
 }
 
 // The cases whose window is the program's own.
@@ -353,8 +385,39 @@ std::vector<FigureCase> unzoomedCases() {
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, QuietDrawing, ::testing::ValuesIn(unzoomedCases()),
-                         [](const ::testing::TestParamInfo<FigureCase>& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, QuietDrawing,
+                         ::testing::Combine(::testing::ValuesIn(unzoomedCases()), ::testing::Values('U', 'M')),
+                         speedCaseName);
+
+// The desktop's way: nothing shares the thread and no handler stands in for
+// the keyboard, so every key test finds it empty and calls nothing. The run
+// stops at a phase wrap, from the clock that the wrap reads.
+class DesktopDrawing : public DrawingWithoutScript, public ::testing::WithParamInterface<SpeedCase> {};
+
+TEST_P(DesktopDrawing, PictureMatchesTheDrawingRulesWithNothingAtTheKeyPoll) {
+  const auto& [c, speed] = GetParam();
+  startWith(c, speed);
+  bool started = false;
+  long drawn = 0;
+  environment().setClock([&] {
+    // The first reading is the one before the loop; then each wrap's, where
+    // the segment at hand is not drawn yet.
+    if (started && (drawn = segmentsSoFar() - 1) >= c.segments) throw testing_support::ScriptEnd{};
+    started = true;
+    return runtime::TimeOfDay{12, 0, 0, 0};
+  });
+  RunResult result = runProgram();
+  ASSERT_TRUE(result.scriptEnded) << "the program stopped by itself, status " << result.status;
+  if (speed != 'U') {
+    EXPECT_GT(now, 1'000'000'000) << "never waited";
+  }
+  expectTheModelsPicture(c, drawn);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DesktopDrawing,
+                         ::testing::Combine(::testing::Values(figureCases[1], figureCases[3]),
+                                            ::testing::Values('U', 'M')),
+                         speedCaseName);
 
 }  // namespace
 }  // namespace figure_testing

@@ -101,121 +101,62 @@ TEST_F(SharedThread, ASleepLendsTheThreadInPiecesToItsDeadline) {
   EXPECT_GE(outside.now, from + 10'000'000);
 }
 
-// Polls taken at once by takeQuietPolls and not yet made; -1: none taken.
-int quietLeft = -1;
-
 // The drawing tests keys after every segment: with a yield, every so many
 // empty tests reach it, and a key that arrives in it is that test's answer.
-// The drawing's own loop takes the polls up to the next yield at once, asks
-// pollFindsNothing (which calls nothing) when they are used up, and leaves
-// to pollKey only the tests it cannot answer. Each way must answer and
-// yield on the very tests that pollKey alone does.
+// A frame that a front end asks for meanwhile is handed over by the poll,
+// which still counts as one test.
 TEST_F(SharedThread, EmptyKeyTestsCallTheYieldNowAndThenAndSeeWhatItDelivered) {
   constexpr int every = runtime::os::emptyTestsPerYield;
-  struct Poller {
-    const char* name;
-    void (*poll)(std::string& key);
-  };
-  const Poller pollers[] = {
-      {"pollKey", [](std::string& key) { console::pollKey(key); }},
-      {"pollFindsNothing, then pollKey",
-       [](std::string& key) {
-         const std::size_t before = outside.calls.size();
-         const bool nothing = console::pollFindsNothing(key);
-         EXPECT_EQ(outside.calls.size(), before) << "pollFindsNothing called the yield";
-         if (!nothing) console::pollKey(key);
-       }},
-      {"takeQuietPolls, then pollFindsNothing, then pollKey",
-       [](std::string& key) {
-         const std::size_t before = outside.calls.size();
-         if (quietLeft < 0) quietLeft = console::takeQuietPolls(key);
-         EXPECT_EQ(outside.calls.size(), before) << "takeQuietPolls called the yield";
-         if (quietLeft > 0) {
-           --quietLeft;
-           return;
-         }
-         if (!console::pollFindsNothing(key)) {
-           console::pollKey(key);
-           quietLeft = -1;  // the next test takes again, as the drawing does after pollKey
-         }
-       }},
-  };
-  for (const Poller& poller : pollers) {
-    SCOPED_TRACE(poller.name);
-    runtime::resetRunForTest();
-    runtime::os::setSharedThreadYield(&recordingYield);
-    outside = Outside{};
-    quietLeft = -1;
-    EXPECT_FALSE(runtime::keyboard().surelyEmpty());
-    outside.keyOnCall = 2;
-    std::string key = "u";  // the last test's answer, cleared by the next
-    std::vector<int> answered, calledAt;
-    for (int i = 0; i < 3 * every; ++i) {
-      const std::size_t before = outside.calls.size();
-      poller.poll(key);
-      if (outside.calls.size() != before) calledAt.push_back(i);
-      if (!key.empty()) answered.push_back(i);
+  outside.keyOnCall = 2;
+  std::string key = "u";  // the last test's answer, cleared by the next
+  std::vector<int> answered, calledAt;
+  for (int i = 0; i < 3 * every; ++i) {
+    // From the front end's own thread, as a reader that never writes.
+    if (i % 700 == 350) std::thread([] { graphics::display().version(); }).join();
+    const bool frameWanted = graphics::display().frameWanted();
+    const std::size_t before = outside.calls.size();
+    console::pollKey(key);
+    if (frameWanted) {
+      EXPECT_FALSE(graphics::display().frameWanted()) << "test " << i;
     }
-    ASSERT_EQ(calledAt.size(), 3u);
-    EXPECT_LT(calledAt[0], every);
-    EXPECT_EQ(calledAt[1] - calledAt[0], every);
-    EXPECT_EQ(calledAt[2] - calledAt[1], every);
-    EXPECT_EQ(answered, (std::vector<int>{calledAt[1]}));
-    EXPECT_EQ(outside.calls, std::vector<std::int64_t>(3, runtime::os::yieldIfDue));
-
-    // Without it the plain test stays branch-free and calls nothing, and no
-    // polls can be taken ahead: a key may come at any time.
-    runtime::os::setSharedThreadYield(nullptr);
-    quietLeft = -1;
-    EXPECT_TRUE(runtime::keyboard().surelyEmpty());
-    EXPECT_EQ(console::takeQuietPolls(key), 0);
-    for (int i = 0; i < 2 * every; ++i) poller.poll(key);
-    EXPECT_EQ(outside.calls.size(), 3u);
+    if (outside.calls.size() != before) calledAt.push_back(i);
+    if (!key.empty()) answered.push_back(i);
   }
-}
+  ASSERT_EQ(calledAt.size(), 3u);
+  EXPECT_LT(calledAt[0], every);
+  EXPECT_EQ(calledAt[1] - calledAt[0], every);
+  EXPECT_EQ(calledAt[2] - calledAt[1], every);
+  EXPECT_EQ(answered, (std::vector<int>{calledAt[1]}));
+  EXPECT_EQ(outside.calls, std::vector<std::int64_t>(3, runtime::os::yieldIfDue));
+  EXPECT_EQ(key, "");
 
-// A key waiting, an end request or an idle handler: pollFindsNothing
-// leaves each test to pollKey, and takeQuietPolls takes none.
-TEST_F(SharedThread, PollFindsNothingLeavesKeysEndsAndIdleHandlersToPollKey) {
-  std::string key;
-  console::pollKey(key);  // whatever yield is due now: the next is far off
-  EXPECT_TRUE(console::pollFindsNothing(key));
-  const int taken = console::takeQuietPolls(key);
-  EXPECT_GT(taken, 0);
-  console::giveBackQuietPolls(taken);
+  // Without it the test calls nothing: a key may come at any time, and is
+  // the next test's answer.
+  runtime::os::setSharedThreadYield(nullptr);
+  for (int i = 0; i < 2 * every; ++i) console::pollKey(key);
+  EXPECT_EQ(outside.calls.size(), 3u);
+  EXPECT_EQ(key, "");
   runtime::keyboard().pushKey(outside.key);
-  EXPECT_FALSE(console::pollFindsNothing(key));
-  EXPECT_EQ(console::takeQuietPolls(key), 0);
   console::pollKey(key);
   EXPECT_EQ(key, "x");
-  EXPECT_TRUE(console::pollFindsNothing(key));
-  EXPECT_TRUE(key.empty());
-
-  runtime::setKeyboardIdleHandler([] {});
-  EXPECT_FALSE(console::pollFindsNothing(key));
-  EXPECT_EQ(console::takeQuietPolls(key), 0);
-  runtime::setKeyboardIdleHandler(nullptr);
-  EXPECT_TRUE(console::pollFindsNothing(key));
-
-  // A front end asks for a frame (from its own thread, as a reader that
-  // never writes the display): the next poll hands it over.
-  std::thread([] { graphics::display().version(); }).join();
-  EXPECT_EQ(console::takeQuietPolls(key), 0);
-  console::pollKey(key);
-  EXPECT_GT(console::takeQuietPolls(key), 0);
-
-  runtime::os::requestProgramEnd();
-  EXPECT_FALSE(console::pollFindsNothing(key));
-  EXPECT_EQ(console::takeQuietPolls(key), 0);
 }
 
-// A test script's idle handler stands for the world at every empty test.
-TEST_F(SharedThread, AnIdleHandlerStillRunsAtEveryEmptyTest) {
+// A test script's idle handler stands for the world at every empty test;
+// what it pushes is that test's answer.
+TEST_F(SharedThread, AnIdleHandlerRunsAtEveryEmptyTest) {
   int idle = 0;
-  runtime::setKeyboardIdleHandler([&idle] { ++idle; });
-  for (int i = 0; i < 10; ++i) runtime::keyboard().hasKey();
+  runtime::setKeyboardIdleHandler([&idle] {
+    if (++idle == 7) runtime::keyboard().pushKey({'k', 37});
+  });
+  std::string key;
+  std::vector<int> answered;
+  for (int i = 0; i < 10; ++i) {
+    console::pollKey(key);
+    if (!key.empty()) answered.push_back(i);
+  }
   EXPECT_EQ(idle, 10);
-  EXPECT_EQ(outside.calls.size(), 10u);
+  EXPECT_EQ(answered, std::vector<int>{6});
+  runtime::setKeyboardIdleHandler(nullptr);
 }
 
 }  // namespace
