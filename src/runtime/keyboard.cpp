@@ -120,9 +120,9 @@ namespace detail {
 void (*sharedThreadYield)(std::int64_t) = nullptr;
 }  // namespace detail
 
-void setSharedThreadYield(void (*yield)(std::int64_t until), int emptyTestsPerYield) {
+void setSharedThreadYield(void (*yield)(std::int64_t until), int testsPerYield) {
   detail::sharedThreadYield = yield;
-  theKeyboard.testsPerYield_ = yield ? emptyTestsPerYield : std::numeric_limits<int>::max();
+  theKeyboard.testsPerYield_ = yield ? testsPerYield : std::numeric_limits<int>::max();
   // The first empty test lends the thread.
   theKeyboard.testsToYield_ = 1;
 }

@@ -24,7 +24,7 @@ namespace os {
 // A front end on the program's own thread gets it back every so many empty
 // key tests (see os_services.h).
 inline constexpr int emptyTestsPerYield = 1024;
-void setSharedThreadYield(void (*yield)(std::int64_t until), int emptyTestsPerYield = os::emptyTestsPerYield);
+void setSharedThreadYield(void (*yield)(std::int64_t until), int testsPerYield = os::emptyTestsPerYield);
 namespace detail {
 extern std::atomic<bool> endRequested;                 // see os::requestProgramEnd
 extern void (*sharedThreadYield)(std::int64_t until);  // see os::setSharedThreadYield
@@ -77,7 +77,7 @@ class KeyboardService {
   void wake();
 
  private:
-  friend void os::setSharedThreadYield(void (*yield)(std::int64_t until), int emptyTestsPerYield);
+  friend void os::setSharedThreadYield(void (*yield)(std::int64_t until), int testsPerYield);
   bool noteEmpty();  // lends a shared thread; true when a key arrived
   bool awaitKey();   // false: the run is ending and no key will come
   std::mutex mutex_;
