@@ -45,16 +45,20 @@ std::string pollKey();
 namespace detail {
 void pollKeyFurther(std::string& key);
 }  // namespace detail
+// pollKey where it answers without a call: true when it did, with nothing
+// waiting, no frame asked for and keys from the console (`key` is then
+// empty); false leaves the poll to pollKey. Nothing that may wait is called.
+inline bool pollKeyAtOnce(std::string& key) {
+  if (graphics::display().frameWanted() || !runtime::os::standardInputIsConsole() || !runtime::keyboard().emptyAtOnce())
+      [[unlikely]]
+    return false;
+  if (!key.empty()) key.clear();
+  return true;
+}
 // The same into `key`, whose buffer is reused. Inline: the drawing polls
-// after every segment and nearly always finds nothing, with no frame asked
-// for and keys from the console.
+// after every segment and nearly always finds nothing.
 inline void pollKey(std::string& key) {
-  if (!graphics::display().frameWanted() && runtime::os::standardInputIsConsole() && !runtime::keyboard().hasKey())
-      [[likely]] {
-    if (!key.empty()) key.clear();
-    return;
-  }
-  detail::pollKeyFurther(key);
+  if (!pollKeyAtOnce(key)) detail::pollKeyFurther(key);
 }
 // Sleeps until pollKey has something to give: a key, or a byte (or the end)
 // of a redirected standard input. pollKey may still give the empty text (a

@@ -121,42 +121,87 @@ void drawLineTo(FigureState& st, std::int16_t degree, std::size_t entry) {
   graphics::drawLineToPixel(st.sineColumns[static_cast<std::size_t>(degree)], st.sineRows[entry], st.drawColor);
 }
 
-// The segments, colour after colour, for ever; only E ends the run. The
-// phase is carried in a local and copied to the state, where the rest of
-// the program sees it.
+// Where the drawing stands: the colour (kept in the state), the cycle
+// within it, the degree of the segment, the vertical phase and the next
+// segment's sine entry. The phase is carried here and copied to the state,
+// where the rest of the program sees it.
+struct Place {
+  int cycle = 1;  // wide: a period of 32767 must not wrap the 16-bit index
+  std::int16_t degree = 1;
+  double phase = 0;
+  std::size_t ahead = 0;
+};
+
+// A segment's first steps: the phase stepped (and, when it passes 360,
+// recalibrateDelay and the wrap), then the line.
+inline void stepAndDrawLine(FigureState& st, Place& at, double ratio, bool exact) {
+  st.horizontalDegree = at.degree;
+  st.verticalPhase = at.phase = stepPhase(at.phase, ratio, exact);
+  std::size_t entry = at.ahead;
+  // Strictly above: a phase of exactly 360 uses the table's last entry.
+  if (at.phase > 360.0) [[unlikely]] {
+    recalibrateDelay();
+    st.verticalPhase = at.phase = stepPhase(at.phase, -360.0, exact);
+    entry = phaseEntry(at.phase);
+  } else if (!exact) {
+    entry = phaseEntry(at.phase);
+  }
+  if (exact) at.ahead = entryAhead(at.phase, ratio);
+  drawLineTo(st, at.degree, entry);
+}
+
+// On to the next segment: degree by degree, cycle by cycle, colours 16..33
+// in turn and over again.
+inline void advance(FigureState& st, Place& at) {
+  if (++at.degree <= 360) [[likely]]
+    return;
+  at.degree = 1;
+  if (++at.cycle > st.settings.colorCyclePeriod) {
+    at.cycle = 1;
+    if (++st.drawColor > lastDrawColor) st.drawColor = firstDrawColor;
+  }
+  st.cycleIndex = static_cast<std::int16_t>(at.cycle);
+}
+
+// A page that shares its only thread pays asyncify's bookkeeping in every
+// function on the way to a wait: with the poll and the wait in the loop
+// that draws every segment, the page drew 34.5 M segments/s, with this
+// 43.1 M (bench/web_page_measure.js, three runs each, 2026-12-26). So the
+// segments whose poll answers at once and that wait for nothing (speed U)
+// run here, where nothing that may wait is called; the first that needs
+// more returns, its line drawn and its poll still to make. Its own
+// function, called anew after each return: an engine that compiles hot
+// code anew uses the new code at the next call.
+[[gnu::noinline]] void drawSegmentsAtOnce(FigureState& st, Place& place, double ratio, bool exact) {
+  Place at = place;  // in registers: the line's call cannot touch them
+  for (;;) {
+    stepAndDrawLine(st, at, ratio, exact);
+    if (st.delaying || !console::pollKeyAtOnce(st.hotKey)) break;
+    advance(st, at);
+  }
+  place = at;
+}
+
+// The segments, colour after colour, for ever; only E ends the run. Each
+// segment: the phase stepped and wrapped, the line, the key poll, the wait,
+// the hot key.
 [[noreturn]] void drawForEver(FigureState& st) {
   const double ratio = st.settings.frequencyRatio;
   const bool exact = phaseStepsAreExact(st.settings);
-  double phase = st.verticalPhase;
-  std::size_t ahead = entryAhead(phase, ratio);
+  Place place;
+  place.phase = st.verticalPhase;
+  place.ahead = entryAhead(place.phase, ratio);
+  st.drawColor = firstDrawColor;
+  st.cycleIndex = static_cast<std::int16_t>(place.cycle);
   for (;;) {
-    for (st.drawColor = firstDrawColor; st.drawColor <= lastDrawColor; ++st.drawColor) {
-      // A wide counter: a period of 32767 must not wrap the 16-bit index.
-      for (int cycle = 1; cycle <= st.settings.colorCyclePeriod; ++cycle) {
-        st.cycleIndex = static_cast<std::int16_t>(cycle);
-        for (std::int16_t degree = 1; degree <= 360; ++degree) {
-          st.horizontalDegree = degree;
-          st.verticalPhase = phase = stepPhase(phase, ratio, exact);
-          // Strictly above: a phase of exactly 360 uses the table's last entry.
-          std::size_t entry = ahead;
-          if (phase > 360.0) [[unlikely]] {
-            recalibrateDelay();
-            st.verticalPhase = phase = stepPhase(phase, -360.0, exact);
-            entry = phaseEntry(phase);
-          } else if (!exact) {
-            entry = phaseEntry(phase);
-          }
-          if (exact) ahead = entryAhead(phase, ratio);
-          drawLineTo(st, degree, entry);
-          // Polled now, acted on after the wait: a new speed starts with the
-          // next segment.
-          console::pollKey(st.hotKey);
-          console::makeUpperCase(st.hotKey);
-          delaySegment();
-          applyHotKey(st.hotKey);
-        }
-      }
-    }
+    drawSegmentsAtOnce(st, place, ratio, exact);
+    // Polled now, acted on after the wait: a new speed starts with the next
+    // segment.
+    console::pollKey(st.hotKey);
+    console::makeUpperCase(st.hotKey);
+    delaySegment();
+    applyHotKey(st.hotKey);
+    advance(st, place);
   }
 }
 
