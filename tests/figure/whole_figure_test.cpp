@@ -395,7 +395,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, QuietDrawing,
 class DesktopDrawing : public DrawingWithoutScript, public ::testing::WithParamInterface<SpeedCase> {};
 
 TEST_P(DesktopDrawing, PictureMatchesTheDrawingRulesWithNothingAtTheKeyPoll) {
-  const auto& [c, speed] = GetParam();
+  // Named apart, not bound: a lambda below captures the case, which clang 14
+  // does not allow of a structured binding.
+  const FigureCase& c = std::get<0>(GetParam());
+  const char speed = std::get<1>(GetParam());
   startWith(c, speed);
   bool started = false;
   long drawn = 0;
