@@ -78,6 +78,10 @@ appstreamcli validate --no-net "$metainfo" >"$work/appstream" 2>&1 || fail "apps
 grep -qF "<id>$id</id>" "$metainfo" || fail "metainfo: id"
 grep -qF "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" || fail "metainfo: launchable"
 grep -q "<screenshot" "$metainfo" || fail "metainfo: no screenshot"
+grep -qF "<project_license>MIT</project_license>" "$metainfo" || fail "metainfo: project_license"
+# The licence: Debian's name for MIT is Expat, with the text that LICENSE holds.
+grep -qx "License: Expat" "$usr/share/doc/lissajous/copyright" || fail "copyright: the licence"
+grep -qF "Permission is hereby granted, free of charge" "$source_dir/LICENSE" || fail "LICENSE: not the MIT text"
 
 cmp -s "$usr/share/doc/lissajous/README.md" "$source_dir/README.md" || fail "README differs from the source's"
 # Every picture that the README shows is there with it.
