@@ -16,8 +16,11 @@ constexpr std::string_view noneText = " (none)      ";
 
 void recalibrateDelay() {
   FigureState& st = figureState();
-  runtime::markCallSite();
-  console::moveCursor(22, 16);
+  const bool shown = st.presets.showStatusRows;
+  if (shown) {
+    runtime::markCallSite();
+    console::moveCursor(22, 16);
+  }
   runtime::markCallSite();
   st.cycleSeconds = runtime::singleDifference(runtime::secondsSinceMidnight(), st.lastWrapSeconds);
   // A reading of its own: the next cycle is measured from here.
@@ -36,11 +39,15 @@ void recalibrateDelay() {
     constexpr Working turnsPerSecond = 1'000'000'000 / delayTurnNanoseconds;
     const runtime::Single longest = runtime::toSingle(Working{st.targetCycleSeconds} * turnsPerSecond);
     if (st.delayFactor > longest) st.delayFactor = longest;
-    runtime::markCallSite();
-    console::printSingle(runtime::toSingle(runtime::floorValue(Working{st.delayFactor})), PrintSeparator::Semicolon);
-    // Blanks out what a longer earlier text left on the row.
-    console::printString("      ", PrintSeparator::Semicolon);
+    if (shown) {
+      runtime::markCallSite();
+      console::printSingle(runtime::toSingle(runtime::floorValue(Working{st.delayFactor})), PrintSeparator::Semicolon);
+      // Blanks out what a longer earlier text left on the row.
+      console::printString("      ", PrintSeparator::Semicolon);
+    }
     st.noneShown = false;
+  } else if (!shown) {
+    // Nothing on the screen to keep.
   } else if (st.noneShown) {
     // The row shows it already (nothing else writes there): only the cursor
     // goes where the print would leave it. At U this comes once per cycle.
@@ -65,7 +72,15 @@ void waitDelayTurns() {
   std::int64_t start = st.delayDeadline;
   if (start < now - largestLagNanoseconds) start = now - largestLagNanoseconds;
   st.delayDeadline = start + turns * delayTurnNanoseconds;
-  if (st.delayDeadline - now >= shortestSleepNanoseconds) runtime::os::sleepUntil(st.delayDeadline);
+  std::int64_t wakeAt = st.delayDeadline;
+  if (st.limited) [[unlikely]] {
+    stopDrawingWhenDue(st, false);
+    // A long wait (a slow speed at a high ratio) ends with the drawing.
+    if (st.stopAt > 0 && st.stopAt < wakeAt) wakeAt = st.stopAt;
+  }
+  if (wakeAt - now >= shortestSleepNanoseconds) runtime::os::sleepUntil(wakeAt);
+  if (st.limited && wakeAt != st.delayDeadline) [[unlikely]]
+    stopDrawingWhenDue(st, false);
 }
 
 void applyHotKeyCharacter(char key) {

@@ -28,10 +28,15 @@ std::unique_ptr<FrontEnd> openTerminalFrontEnd(std::string* whyNot = nullptr);
 std::unique_ptr<FrontEnd> openWindowFrontEnd();
 // Why the last openWindowFrontEnd failed, in a few words for the user.
 std::string windowUnavailableReason();
+// The picture alone in another's window; nullptr after a line on standard
+// error when it cannot be drawn into.
+struct ForeignWindow;
+std::unique_ptr<FrontEnd> openForeignWindowFrontEnd(const ForeignWindow& window);
 
 // The window when one can be opened, else the terminal; or the one asked
-// for, and no other.
-enum class FrontEndChoice { Automatic, Terminal, Window };
+// for, and no other. ForeignWindow draws into the window of
+// setForeignWindow (foreign_window.h).
+enum class FrontEndChoice { Automatic, Terminal, Window, ForeignWindow };
 
 // The front end asked for by name, and no other; nullptr with the reason on
 // standard error when it cannot open, and always for Automatic.

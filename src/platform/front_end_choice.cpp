@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <string>
 
+#include "foreign_window.h"
 #include "front_end.h"
 
 namespace platform {
@@ -20,6 +21,7 @@ std::unique_ptr<FrontEnd> openChosenFrontEnd(FrontEndChoice choice) {
       frontEnd = openWindowFrontEnd();
       if (!frontEnd) std::fprintf(stderr, "lissajous: --window: %s\n", windowUnavailableReason().c_str());
       break;
+    case FrontEndChoice::ForeignWindow: frontEnd = openForeignWindowFrontEnd(foreignWindow()); break;
   }
   return frontEnd;
 }

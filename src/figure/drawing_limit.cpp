@@ -1,0 +1,75 @@
+// Drawings that end by themselves, and the figures of a screen saver.
+#include "figure/drawing_limit.h"
+
+#include <algorithm>
+
+#include "figure/figure.h"
+#include "graphics/screen.h"
+#include "runtime/delay.h"
+#include "runtime/program_end.h"
+
+namespace figure {
+
+namespace {
+
+// Unwinds the endless drawing to drawFigureUntil.
+struct LimitReached {};
+
+// Ratios p/q of small whole numbers: each closes after q cycles at most,
+// and the figures stay open enough to see their shape.
+constexpr int largestDenominator = 12;
+constexpr int largestRatio = 4;
+constexpr std::int16_t largestPeriod = 200;
+
+}  // namespace
+
+void stopDrawingWhenDue(FigureState& st, bool cycleEnded) {
+  if (cycleEnded && st.cyclesLeft > 0 && --st.cyclesLeft == 0) throw LimitReached{};
+  if (st.stopAt > 0 && runtime::os::steadyNanoseconds() >= st.stopAt) throw LimitReached{};
+}
+
+bool drawFigureUntil(const DrawingLimit& limit) {
+  FigureState& st = figureState();
+  const PresetAnswers presets = st.presets;
+  // Nothing of the last figure carries over into this one.
+  st = FigureState{};
+  st.presets = presets;
+  // A mode change clears the picture; the same mode set again would not.
+  if (graphics::currentScreenMode() == graphics::ScreenMode::Graphics256) {
+    runtime::markCallSite();
+    graphics::setScreenMode(graphics::ScreenMode::Text);
+  }
+  if (!presetAnswersStartAtOnce()) return false;
+  st.cyclesLeft = limit.onePeriod ? std::max<std::int32_t>(st.settings.colorCyclePeriod, 1) : limit.cycles;
+  st.stopAt = limit.untilNanoseconds;
+  st.limited = limit.active();
+  try {
+    drawFigures();
+  } catch (const LimitReached&) {
+    st.limited = false;
+  }
+  return true;
+}
+
+PresetAnswers randomFigure(std::mt19937& random, const PresetAnswers& base) {
+  PresetAnswers figure = base;
+  figure.automaticPeriod = false;
+  // The generator's own numbers, reduced by hand: the library's
+  // distributions may differ between builds, and a seed must not.
+  auto below = [&random](std::uint32_t count) { return static_cast<std::uint32_t>(random() % count); };
+  for (;;) {
+    const int denominator = 1 + static_cast<int>(below(largestDenominator));
+    const int numerator = 1 + static_cast<int>(below(static_cast<std::uint32_t>(largestRatio * denominator)));
+    const runtime::Single ratio = static_cast<runtime::Single>(numerator) / static_cast<runtime::Single>(denominator);
+    // The automatic period's rule decides, on the ratio as the program
+    // holds it.
+    const std::int16_t period = closingCycles(ratio, largestPeriod);
+    if (period < 1) continue;
+    figure.frequencyRatio = ratio;
+    figure.initialPhase = static_cast<runtime::Single>(below(360));
+    figure.colorCyclePeriod = period;
+    return figure;
+  }
+}
+
+}  // namespace figure
