@@ -2,6 +2,7 @@
 #include "figure/drawing_limit.h"
 
 #include <algorithm>
+#include <array>
 
 #include "figure/figure.h"
 #include "graphics/screen.h"
@@ -15,9 +16,11 @@ namespace {
 // Unwinds the endless drawing to drawFigureUntil.
 struct LimitReached {};
 
-// Ratios p/q of small whole numbers: each closes after q cycles at most,
-// and the figures stay open enough to see their shape.
-constexpr int largestDenominator = 12;
+// Ratios p/q with q a power of two up to 8: each closes after q cycles at
+// most, exactly (its phase steps are exact in binary), so that the figure
+// keeps its shape however long and fast it is drawn; up to 4, so that the
+// figures stay open enough to see.
+constexpr std::array<int, 4> denominators{1, 2, 4, 8};
 constexpr int largestRatio = 4;
 constexpr std::int16_t largestPeriod = 200;
 
@@ -58,7 +61,7 @@ PresetAnswers randomFigure(std::mt19937& random, const PresetAnswers& base) {
   // distributions may differ between builds, and a seed must not.
   auto below = [&random](std::uint32_t count) { return static_cast<std::uint32_t>(random() % count); };
   for (;;) {
-    const int denominator = 1 + static_cast<int>(below(largestDenominator));
+    const int denominator = denominators[below(denominators.size())];
     const int numerator = 1 + static_cast<int>(below(static_cast<std::uint32_t>(largestRatio * denominator)));
     const runtime::Single ratio = static_cast<runtime::Single>(numerator) / static_cast<runtime::Single>(denominator);
     // The automatic period's rule decides, on the ratio as the program

@@ -100,7 +100,7 @@ start_xvfb() {
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
 
 # The exit status goes to $work/status and the signal that killed the
-# program (0 when it exited) to $work/signal.
+# program (0 when it exited) to $work/signal. Arguments go to the program.
 start_program() {
   export signal_file="$work/signal"
   window=
@@ -114,7 +114,7 @@ start_program() {
       system { $ARGV[0] } @ARGV;
       open my $out, ">", $ENV{signal_file} or die; print $out ($? & 127), "\n"; close $out;
       exit(($? & 127) ? 128 + ($? & 127) : $? >> 8)' \
-      sh -c 'echo $$ >"$1.new"; mv "$1.new" "$1"; shift; exec "$@"' sh "$work/pid" "$binary" \
+      sh -c 'echo $$ >"$1.new"; mv "$1.new" "$1"; shift; exec "$@"' sh "$work/pid" "$binary" "$@" \
       </dev/null >"$work/stdout" 2>"$work/stderr" && status=0 || status=$?
     echo "$status" >"$work/status"
   ) &

@@ -180,6 +180,12 @@ TEST_F(DrawingLimitTest, RandomFiguresCloseAndRepeatWithTheirSeed) {
     EXPECT_EQ(a.startSpeed, 'S');
     EXPECT_FALSE(a.showStatusRows);
     seen.insert({*a.frequencyRatio, *a.initialPhase, *a.colorCyclePeriod});
+    // Closed exactly: after one period the phase is where it started.
+    if (i < 5) {
+      a.startSpeed = 'U';
+      ASSERT_TRUE(drawUntil(a, figure::DrawingLimit{.onePeriod = true}));
+      EXPECT_EQ(st().verticalPhase, double{*a.initialPhase}) << *a.frequencyRatio;
+    }
   }
   EXPECT_GT(seen.size(), 40u) << "hardly a random sequence";
   figure::PresetAnswers x = figure::randomFigure(first, base), y = figure::randomFigure(other, base);

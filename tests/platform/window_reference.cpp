@@ -21,7 +21,8 @@
 //
 // A STEP is text:CHARACTERS, enter, space, key:CHARACTER,SCAN (one key code)
 // or idle:N (N more empty polls of the keyboard before the next step). The screenshot is a binary PPM of the
-// whole window.
+// whole window. answers:RATIO,PHASE,PERIOD,SPEED[,nostatus] gives the
+// answers of the command line (PERIOD may be auto; nostatus is --no-status).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -121,6 +122,23 @@ bool runSteps(const std::vector<std::string>& steps) {
       pendingIdle = 0;
     } else if (step.rfind("idle:", 0) == 0) {
       pendingIdle += std::atol(step.c_str() + 5);
+    } else if (step.rfind("answers:", 0) == 0) {
+      float ratio = 0, phase = 0;
+      char period[16] = {}, speed = 'M', status[16] = {};
+      if (std::sscanf(step.c_str(), "answers:%f,%f,%15[^,],%c,%15s", &ratio, &phase, period, &speed, status) < 4) {
+        std::cerr << "window_reference: bad step " << step << '\n';
+        return false;
+      }
+      figure::PresetAnswers answers;
+      answers.frequencyRatio = ratio;
+      answers.initialPhase = phase;
+      if (std::string(period) == "auto")
+        answers.automaticPeriod = true;
+      else
+        answers.colorCyclePeriod = static_cast<std::int16_t>(std::atoi(period));
+      answers.startSpeed = speed;
+      answers.showStatusRows = std::string(status) != "nostatus";
+      figure::setPresetAnswers(answers);
     } else {
       std::cerr << "window_reference: unknown step " << step << '\n';
       return false;
