@@ -51,7 +51,7 @@ std::atomic<bool> windowGone{false};
 XErrorHandler previousErrorHandler = nullptr;
 
 int onDisplayError(Display* display, XErrorEvent* error) {
-  if ((error->error_code == BadWindow || error->error_code == BadDrawable || error->error_code == BadMatch) &&
+  if ((error->error_code == BadWindow || error->error_code == BadDrawable) &&
       error->resourceid == drawnWindow.load(std::memory_order_acquire)) {
     windowGone.store(true, std::memory_order_release);
     return 0;
