@@ -13,6 +13,7 @@ start_bare_xvfb 1024x768x24
 
 # One colour for the whole run: the closed figure stands still at once.
 answers=(--ratio 1.5 --phase 90 --period 32767 --speed U)
+# shellcheck disable=SC2054  # one step, its values separated by commas
 steps=(answers:1.5,90,32767,U idle:2000)
 
 # A window of another program's, wider than 4:3: the picture is letterboxed.
