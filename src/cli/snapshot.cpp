@@ -3,37 +3,16 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
-#include <random>
 
-#include "console/layers.h"
 #include "figure/drawing_limit.h"
 #include "graphics/display_adapter.h"
 #include "graphics/screen.h"
 #include "platform/png/indexed_png.h"
-#include "runtime/delay.h"
 #include "runtime/numbers.h"
 #include "runtime/os_services.h"
 #include "runtime/program_end.h"
 
 namespace cli {
-
-namespace {
-
-void startRun() {
-  console::connectLayers();
-  runtime::setFloatingPointEnvironment();
-  runtime::recordStartState();
-  graphics::adoptStartupMode();
-}
-
-}  // namespace
-
-bool answersDrawAtOnce(const figure::PresetAnswers& answers, std::string& why) {
-  if (!answers.automaticPeriod || !answers.frequencyRatio) return true;
-  if (figure::closingCycles(*answers.frequencyRatio, figure::searchCycles) > 0) return true;
-  why = "--auto: the figure does not close within 99 cycles; give --period";
-  return false;
-}
 
 int writeSnapshot(const CommandLine& line) {
   const CommandLine::Snapshot& request = *line.snapshot;
@@ -68,18 +47,6 @@ int writeSnapshot(const CommandLine& line) {
     return 1;
   }
   return 0;
-}
-
-void runDemo(const CommandLine& line) {
-  startRun();
-  std::mt19937 random(line.demo.seed ? *line.demo.seed : std::random_device{}());
-  const std::int64_t seconds = line.demo.seconds;
-  for (;;) {
-    figure::setPresetAnswers(figure::randomFigure(random, line.answers));
-    figure::DrawingLimit limit;
-    limit.untilNanoseconds = runtime::os::steadyNanoseconds() + seconds * 1'000'000'000;
-    figure::drawFigureUntil(limit);
-  }
 }
 
 }  // namespace cli

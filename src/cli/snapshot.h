@@ -20,4 +20,7 @@ bool answersDrawAtOnce(const figure::PresetAnswers& answers, std::string& why);
 // until the run ends.
 void runDemo(const CommandLine& line);
 
+// The start-up steps of a run, before the figure program's first step.
+void startRun();
+
 }  // namespace cli
