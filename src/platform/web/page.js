@@ -81,6 +81,26 @@ Module['lissajous'] = (function () {
     canvas.focus();
   }
 
+  // The picture as the canvas holds it, at the model's own size, named as
+  // the window's Ctrl+S names it.
+  function pictureName(now) {
+    function two(n) { return (n < 10 ? '0' : '') + n; }
+    return 'lissajous-' + now.getFullYear() + two(now.getMonth() + 1) + two(now.getDate()) + '-' +
+           two(now.getHours()) + two(now.getMinutes()) + two(now.getSeconds()) + '.png';
+  }
+  function savePicture() {
+    var name = pictureName(new Date());
+    canvas.toBlob(function (blob) {
+      if (!blob) return;
+      var link = document.createElement('a');
+      link.href = URL.createObjectURL(blob);
+      link.download = name;
+      link.click();
+      setTimeout(function () { URL.revokeObjectURL(link.href); }, 60000);
+    }, 'image/png');
+    canvas.focus();
+  }
+
   return {
     open: function () {
       canvas = document.getElementById('screen');
@@ -101,6 +121,7 @@ Module['lissajous'] = (function () {
       // A page shown again looks at its picture and its timing at once.
       document.addEventListener('visibilitychange', function () { if (wakeUp) channel.port2.postMessage(0); });
       document.getElementById('full-screen').addEventListener('click', toggleFullScreen);
+      document.getElementById('save-picture').addEventListener('click', savePicture);
       document.getElementById('restart').addEventListener('click', function () { location.reload(); });
       canvas.focus();
       describe();
