@@ -28,11 +28,14 @@ void runDemo(const CommandLine& line) {
   startRun();
   std::mt19937 random(line.demo.seed ? *line.demo.seed : std::random_device{}());
   const std::int64_t seconds = line.demo.seconds;
+  figure::PresetAnswers base = line.answers;
   for (;;) {
-    figure::setPresetAnswers(figure::randomFigure(random, line.answers));
+    figure::setPresetAnswers(figure::randomFigure(random, base));
     figure::DrawingLimit limit;
     limit.untilNanoseconds = runtime::os::steadyNanoseconds() + seconds * 1'000'000'000;
     figure::drawFigureUntil(limit);
+    // A speed key pressed in the program's own window holds for the next.
+    base.startSpeed = figure::speedKeyInForce();
   }
 }
 

@@ -54,6 +54,14 @@ bool drawFigureUntil(const DrawingLimit& limit) {
   return true;
 }
 
+char speedKeyInForce() {
+  const runtime::Single seconds = figureState().targetCycleSeconds;
+  if (seconds == 0.1f) return 'F';
+  if (seconds == 0.5f) return 'M';
+  if (seconds == 4.0f) return 'S';
+  return 'U';
+}
+
 PresetAnswers randomFigure(std::mt19937& random, const PresetAnswers& base) {
   PresetAnswers figure = base;
   figure.automaticPeriod = false;

@@ -33,6 +33,10 @@ std::int16_t closingCycles(runtime::Single ratio, std::int16_t limit);
 // The search's own limit: it asks for the period at 100.
 inline constexpr std::int16_t searchCycles = 99;
 
+// The hot key of the speed the last drawing ended at (U, F, M or S): a
+// sequence of figures keeps the speed that its watcher chose.
+char speedKeyInForce();
+
 // A figure for a screen saver's sequence: ratio, phase and a period that
 // closes the figure within 1..200 cycles; the speed, the status rows and
 // the rest are those of `base`. The same generator state gives the same

@@ -147,6 +147,15 @@ TEST_F(DrawingLimitTest, AMomentEndsTheDrawingEvenInsideALongWait) {
   EXPECT_LT(now, until + 1'000'000) << "the wait went on past the moment";
 }
 
+TEST_F(DrawingLimitTest, TheSpeedKeyInForceIsTheLastOneChosen) {
+  // S pressed during the drawing.
+  script({Idle{100}, key('s')});
+  ASSERT_TRUE(drawUntil(answers(1.5f, 90.0f, 2, 'U'), figure::DrawingLimit{.cycles = 2}));
+  EXPECT_EQ(figure::speedKeyInForce(), 'S');
+  ASSERT_TRUE(drawUntil(answers(1.5f, 90.0f, 2, 'F'), figure::DrawingLimit{.cycles = 1}));
+  EXPECT_EQ(figure::speedKeyInForce(), 'F');
+}
+
 TEST_F(DrawingLimitTest, StatusRowsCanBeLeftOut) {
   figure::PresetAnswers a = answers(1.5f, 90.0f, 2, 'M');
   ASSERT_TRUE(drawUntil(a, figure::DrawingLimit{.cycles = 2}));
