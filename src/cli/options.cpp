@@ -364,12 +364,13 @@ the dialogue: 12, 1.5, .5, 1E3, &H1F (hexadecimal), &17 (octal).
 
 Keys while drawing: U, F, M, S choose the speed; E ends the program.
 In an entry: Enter accepts, Esc erases the line, Ctrl+C stops the program.
+In the window, Ctrl+S saves the picture shown in the pictures folder.
 
 Exit status:
-  0  after E, a break, a closed window, --help or --version
-  0  a snapshot written; a screen saver ended by SIGTERM, SIGINT or its
-     window going away
-  1  after a run-time error, or a snapshot that could not be written
+  0  after E, a break, a closed window, --help or --version; a snapshot
+     written; in another's window, after SIGTERM, SIGINT or its going away
+  1  after a run-time error, a lost display, or a snapshot that could not
+     be written
   2  a refused option or value, or no terminal or window to show the screen
      (or another's window that does not exist)
   128+N  ended by signal N
