@@ -168,6 +168,8 @@ inline void advance(FigureState& st, LoopPlace& place) {
   if (++place.degree <= 360) [[likely]]
     return;
   place.degree = 1;
+  if (st.limited) [[unlikely]]
+    stopDrawingWhenDue(st, true);
   // A wide counter: a period of 32767 must not wrap the 16-bit index.
   if (++place.cycle > st.settings.colorCyclePeriod) {
     place.cycle = 1;
@@ -235,7 +237,7 @@ void drawFigures() {
   setUpScreen();
   mapSineTable(st);
   setUpPalette();
-  printStatusRows(st.settings);
+  if (st.presets.showStatusRows) printStatusRows(st.settings);
 
   st.verticalPhase = st.settings.initialPhase;
   runtime::Single y = phaseSine(st, st.verticalPhase);

@@ -219,6 +219,26 @@ Module['lissajous'] = (function () {
     });
   }
 
+  // The picture as the canvas holds it, at the model's own size, named as
+  // the window's Ctrl+S names it.
+  function pictureName(now) {
+    function two(n) { return (n < 10 ? '0' : '') + n; }
+    return 'lissajous-' + now.getFullYear() + two(now.getMonth() + 1) + two(now.getDate()) + '-' +
+           two(now.getHours()) + two(now.getMinutes()) + two(now.getSeconds()) + '.png';
+  }
+  function savePicture() {
+    var name = pictureName(new Date());
+    canvas.toBlob(function (blob) {
+      if (!blob) return;
+      var link = document.createElement('a');
+      link.href = URL.createObjectURL(blob);
+      link.download = name;
+      link.click();
+      setTimeout(function () { URL.revokeObjectURL(link.href); }, 60000);
+    }, 'image/png');
+    focusScreen();
+  }
+
   // --- the page's size ---
 
   // The picture at the old display's 4:3, as large as fits; in portrait at
@@ -350,6 +370,7 @@ Module['lissajous'] = (function () {
       document.addEventListener('freeze', function () { frozen = true; hold(); });
       document.addEventListener('resume', function () { frozen = false; release(); });
       byId('full-screen').addEventListener('click', toggleFullScreen);
+      byId('save-picture').addEventListener('click', savePicture);
       window.addEventListener('resize', layout);
       watchPixelRatio();
       document.addEventListener('fullscreenchange', layout);
