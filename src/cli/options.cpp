@@ -366,8 +366,8 @@ In the window, Ctrl+S saves the picture shown in the pictures folder.
 Exit status:
   0  after E, a break, a closed window, --help or --version; a snapshot
      written; in another's window, after SIGTERM, SIGINT or its going away
-  1  after a run-time error, a lost display, or a snapshot that could not
-     be written
+  1  after a run-time error, a lost display, the program's window destroyed
+     by another program, or a snapshot that could not be written
   2  a refused option or value, or no terminal or window to show the screen
      (or another's window that does not exist)
   128+N  ended by signal N
