@@ -207,7 +207,7 @@ Module['lissajous'] = (function () {
 
     // The on-screen keys: for what a phone's keyboard lacks. They keep the
     // focus where it is, so that a soft keyboard stays up.
-    [].forEach.call(document.querySelectorAll('#keys button'), function (button) {
+    [].forEach.call(document.querySelectorAll('#keys button[data-code]'), function (button) {
       button.addEventListener('pointerdown', function (e) { if (focused()) e.preventDefault(); });
       button.addEventListener('click', function () {
         var code = button.getAttribute('data-code'), key = button.getAttribute('data-key') || code;
@@ -236,7 +236,6 @@ Module['lissajous'] = (function () {
       link.click();
       setTimeout(function () { URL.revokeObjectURL(link.href); }, 60000);
     }, 'image/png');
-    focusScreen();
   }
 
   // --- the page's size ---
@@ -370,7 +369,11 @@ Module['lissajous'] = (function () {
       document.addEventListener('freeze', function () { frozen = true; hold(); });
       document.addEventListener('resume', function () { frozen = false; release(); });
       byId('full-screen').addEventListener('click', toggleFullScreen);
-      byId('save-picture').addEventListener('click', savePicture);
+      // Beside the keys, so that a phone has it too; like them it leaves the
+      // focus (and a soft keyboard) where it is.
+      var save = byId('save-picture');
+      save.addEventListener('pointerdown', function (e) { if (focused()) e.preventDefault(); });
+      save.addEventListener('click', savePicture);
       window.addEventListener('resize', layout);
       watchPixelRatio();
       document.addEventListener('fullscreenchange', layout);
