@@ -40,15 +40,17 @@ int main(int argc, char** argv) {
   Clock::time_point runEnd{};
   std::uint64_t frames = 0;
   std::optional<Clock::time_point> firstFrame;
-  int status = platform::runWithFrontEnd(
-      [&] { windowedRate = drawAtFullSpeed(seconds); }, {platform::FrontEndChoice::Window, std::nullopt},
-      [&](platform::FrontEnd& frontEnd) {
-        runEnd = Clock::now();
-        if (auto* window = dynamic_cast<platform::window::WindowFrontEnd*>(&frontEnd)) {
-          frames = window->framesPresented();
-          firstFrame = window->firstFrameTime();
-        }
-      });
+  platform::FrontEndOptions windowOnly;
+  windowOnly.choice = platform::FrontEndChoice::Window;
+  int status =
+      platform::runWithFrontEnd([&] { windowedRate = drawAtFullSpeed(seconds); }, windowOnly,
+                                [&](platform::FrontEnd& frontEnd) {
+                                  runEnd = Clock::now();
+                                  if (auto* window = dynamic_cast<platform::window::WindowFrontEnd*>(&frontEnd)) {
+                                    frames = window->framesPresented();
+                                    firstFrame = window->firstFrameTime();
+                                  }
+                                });
   if (status != 0) return status;  // why is on standard error
 
   // Headless, before and after the window is gone, on the same thread kind.

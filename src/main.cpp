@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "cli/snapshot.h"
 #include "console/layers.h"
 #include "figure/figure.h"
 #include "graphics/screen.h"
@@ -37,7 +38,8 @@ int printText(const std::string& text, const char* what) {
 
 int main(int argc, char** argv) {
   std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const cli::CommandLine line = cli::parseCommandLine(arguments);
+  cli::CommandLine line = cli::parseCommandLine(arguments);
+  cli::takeSaverWindow(line, std::getenv("XSCREENSAVER_WINDOW"));
   switch (line.action) {
     case cli::CommandLine::Action::Help: return printText(cli::helpText(), "help");
     case cli::CommandLine::Action::Version: return printText(cli::versionText(), "version");
@@ -45,6 +47,14 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "lissajous: %s\n", line.error.c_str());
       return cli::refusedStatus;
     case cli::CommandLine::Action::Run: break;
+  }
+  if (line.snapshot) return cli::writeSnapshot(line);
+  // No keys reach the program in another's window: nothing may be asked.
+  if (std::string why; !cli::answersDrawAtOnce(line.answers, why)) {
+    if (line.frontEnd.choice == platform::FrontEndChoice::ForeignWindow) {
+      std::fprintf(stderr, "lissajous: %s\n", why.c_str());
+      return cli::refusedStatus;
+    }
   }
   platform::FrontEndOptions frontEnd = line.frontEnd;
   // The option is the variable's long form, and overrides it.
@@ -57,5 +67,6 @@ int main(int argc, char** argv) {
     }
   }
   figure::setPresetAnswers(line.answers);
+  if (line.demo.on) return platform::runWithFrontEnd([&line] { cli::runDemo(line); }, frontEnd);
   return platform::runWithFrontEnd(&startProgram, frontEnd);
 }

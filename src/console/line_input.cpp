@@ -469,7 +469,9 @@ void inputInto(Target& target, const AcceptedRange* range) {
 
 template <class Value>
 CheckedEntry<Value> checkEntry(std::string_view text, const AcceptedRange* range) {
-  constexpr NumberKind kind = std::is_same_v<Value, runtime::Single> ? NumberKind::Single : NumberKind::Int16;
+  constexpr NumberKind kind = std::is_same_v<Value, runtime::Single> ? NumberKind::Single
+                              : std::is_same_v<Value, std::int32_t>  ? NumberKind::Int32
+                                                                     : NumberKind::Int16;
   const ParseResult parsed = parseNumberText(text, 0, kind);
   if (parsed.error == ParseError::Overflow) return {std::nullopt, "Overflow"};
   if (parsed.error == ParseError::TypeMismatch) return {std::nullopt, "Type mismatch"};
@@ -480,6 +482,7 @@ CheckedEntry<Value> checkEntry(std::string_view text, const AcceptedRange* range
 }
 template CheckedEntry<runtime::Single> checkEntry(std::string_view, const AcceptedRange*);
 template CheckedEntry<std::int16_t> checkEntry(std::string_view, const AcceptedRange*);
+template CheckedEntry<std::int32_t> checkEntry(std::string_view, const AcceptedRange*);
 
 std::string readLine() {
   LineEditor editor;

@@ -33,6 +33,8 @@ template <class Value>
 CheckedEntry<Value> checkEntry(std::string_view text, const AcceptedRange* range);
 extern template CheckedEntry<runtime::Single> checkEntry(std::string_view, const AcceptedRange*);
 extern template CheckedEntry<std::int16_t> checkEntry(std::string_view, const AcceptedRange*);
+// The command line's larger counts (a snapshot's cycles, the demo's seconds).
+extern template CheckedEntry<std::int32_t> checkEntry(std::string_view, const AcceptedRange*);
 
 // Repeats "? " and the edited line until the text is acceptable.
 void inputNumber(runtime::Single& target, const AcceptedRange* range = nullptr);

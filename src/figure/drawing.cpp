@@ -156,6 +156,8 @@ inline void advance(FigureState& st, Place& at) {
   if (++at.degree <= 360) [[likely]]
     return;
   at.degree = 1;
+  if (st.limited) [[unlikely]]
+    stopDrawingWhenDue(st, true);
   if (++at.cycle > st.settings.colorCyclePeriod) {
     at.cycle = 1;
     if (++st.drawColor > lastDrawColor) st.drawColor = firstDrawColor;
@@ -212,7 +214,7 @@ void drawFigures() {
   setUpScreen();
   mapSineTable(st);
   setUpPalette();
-  printStatusRows(st.settings);
+  if (st.presets.showStatusRows) printStatusRows(st.settings);
 
   st.verticalPhase = st.settings.initialPhase;
   runtime::Single y = phaseSine(st, st.verticalPhase);

@@ -58,6 +58,11 @@ struct FigureState {
   std::array<std::int16_t, 19> colorOrder{};
   // Answers given before the run.
   PresetAnswers presets;
+  // A drawing that ends by itself (drawing_limit.h): the horizontal cycles
+  // still to draw (0: not counted) and the moment to stop (0: none).
+  bool limited = false;
+  std::int32_t cyclesLeft = 0;
+  std::int64_t stopAt = 0;
 };
 
 // A plain global, so that the drawing loop's speed control reaches it
@@ -93,6 +98,12 @@ std::int16_t colorOrder(int index);  // 15..33, valid after setUpPalette
 void setUpPalette();
 
 [[noreturn]] void drawFigures();
+// After each horizontal cycle of a limited drawing, and before its waits:
+// leaves the drawing (to drawFigureUntil) once the limit is reached.
+void stopDrawingWhenDue(FigureState& st, bool cycleEnded);
+// Before a limited drawing's wait: stops it when due, else the moment the
+// wait ends, which is no later than the drawing's own end.
+std::int64_t limitedWakeTime(FigureState& st, std::int64_t deadline);
 
 // A turn of the wait is a slice of time, slept rather than counted: 1 us
 // keeps the wait of a segment at S and ratio 360 (4 s, 4000000 turns)

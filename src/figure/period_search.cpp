@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "console/line_input.h"
 #include "entry_ranges.h"
+#include "figure/drawing_limit.h"
 #include "figure/figure.h"
 #include "print_steps.h"
 #include "runtime/program_end.h"
@@ -18,6 +19,17 @@ constexpr double upperTolerance = 0.9990000128746033;
 static_assert(lowerTolerance == static_cast<double>(0.0001f));
 static_assert(upperTolerance == static_cast<double>(0.999f));
 constexpr std::int16_t giveUpCount = 100;
+
+// One turn of the search: the phase moves on by a whole horizontal cycle,
+// and the fraction of a vertical turn that it stands past a whole one.
+double closureStep(double& phase, runtime::Single ratio) {
+  using runtime::Working;
+  phase = runtime::toDouble(Working{phase} + Working{360.0f} * Working{ratio});
+  Working turns = runtime::keepWorking(Working{phase} / Working{360.0});
+  return runtime::toDouble(turns - runtime::floorValue(turns));
+}
+
+bool closes(double fraction) { return fraction < lowerTolerance || fraction > upperTolerance; }
 
 }  // namespace
 
@@ -40,22 +52,23 @@ void searchColorCyclePeriod() {
 }
 
 bool findColorCyclePeriod() {
-  using runtime::Working;
   FigureState& st = figureState();
   FigureSettings& settings = st.settings;
   // The count and the phase start from the zeros of a fresh run.
   do {
     ++settings.colorCyclePeriod;
     runtime::markCallSite();
-    st.verticalPhase =
-        runtime::toDouble(Working{st.verticalPhase} + Working{360.0f} * Working{settings.frequencyRatio});
-    Working turns = runtime::keepWorking(Working{st.verticalPhase} / Working{360.0});
-    runtime::markCallSite();
-    st.closureFraction = runtime::toDouble(turns - runtime::floorValue(turns));
-  } while (!(st.closureFraction < lowerTolerance || st.closureFraction > upperTolerance ||
-             settings.colorCyclePeriod == giveUpCount));
+    st.closureFraction = closureStep(st.verticalPhase, settings.frequencyRatio);
+  } while (!(closes(st.closureFraction) || settings.colorCyclePeriod == giveUpCount));
   // Giving up goes by the count alone, even when the last turn closed.
   return settings.colorCyclePeriod != giveUpCount;
+}
+
+std::int16_t closingCycles(runtime::Single ratio, std::int16_t limit) {
+  double phase = 0;
+  for (std::int16_t count = 1; count <= limit; ++count)
+    if (closes(closureStep(phase, ratio))) return count;
+  return 0;
 }
 
 }  // namespace figure

@@ -16,6 +16,7 @@ struct PresetAnswers {
   std::optional<std::int16_t> colorCyclePeriod{};
   bool automaticPeriod = false;  // search for the period, as A does
   char startSpeed = 'M';         // the hot key whose speed the drawing starts at: U, F, M or S
+  bool showStatusRows = true;    // false: the picture holds the figure alone (a screen saver's)
 
   bool periodGiven() const { return colorCyclePeriod.has_value() || automaticPeriod; }
   bool complete() const { return frequencyRatio && initialPhase && periodGiven(); }

@@ -46,8 +46,11 @@ void changeSpeed(FigureState& st, runtime::Single target) {
 
 void recalibrateDelay() {
   FigureState& st = figureState();
-  runtime::markCallSite();
-  console::moveCursor(22, 16);
+  const bool shown = st.presets.showStatusRows;
+  if (shown) {
+    runtime::markCallSite();
+    console::moveCursor(22, 16);
+  }
   runtime::markCallSite();
   st.cycleSeconds = runtime::singleDifference(runtime::secondsSinceMidnight(), st.lastWrapSeconds);
   // A reading of its own: the next cycle is measured from here.
@@ -61,11 +64,15 @@ void recalibrateDelay() {
           runtime::divide(Working{st.delayFactor} * Working{st.targetCycleSeconds}, Working{st.cycleSeconds}));
     }
     keepFactorInBounds(st);
-    runtime::markCallSite();
-    console::printSingle(runtime::toSingle(runtime::floorValue(Working{st.delayFactor})), PrintSeparator::Semicolon);
-    // Blanks out what a longer earlier text left on the row.
-    console::printString("      ", PrintSeparator::Semicolon);
+    if (shown) {
+      runtime::markCallSite();
+      console::printSingle(runtime::toSingle(runtime::floorValue(Working{st.delayFactor})), PrintSeparator::Semicolon);
+      // Blanks out what a longer earlier text left on the row.
+      console::printString("      ", PrintSeparator::Semicolon);
+    }
     st.noneShown = false;
+  } else if (!shown) {
+    // Nothing on the screen to keep.
   } else if (st.noneShown) {
     // The row shows it already (nothing else writes there): only the cursor
     // goes where the print would leave it. At U this comes once per cycle.
@@ -93,8 +100,11 @@ void waitDelayTurns() {
   st.delayDeadline = start + turns * delayTurnNanoseconds;
   // A hot key in hand is acted on right after the wait, which it ends.
   if (isHotKey(st.hotKey)) return;
-  if (st.delayDeadline - now < shortestSleepNanoseconds) return;
-  runtime::os::sleepUntil(st.delayDeadline);
+  const std::int64_t wakeAt = st.limited ? limitedWakeTime(st, st.delayDeadline) : st.delayDeadline;
+  if (wakeAt - now < shortestSleepNanoseconds) return;
+  runtime::os::sleepUntil(wakeAt);
+  if (st.limited) [[unlikely]]
+    stopDrawingWhenDue(st, false);
   // A key that came during the sleep ended it: the next segment polls it at
   // once, and the rest of the wait is forgotten.
   const std::int64_t woken = runtime::os::steadyNanoseconds();

@@ -20,6 +20,7 @@ std::unique_ptr<FrontEnd> openChosenFrontEnd(const FrontEndOptions& options) {
       frontEnd = openWindowFrontEnd();
       if (!frontEnd) std::fprintf(stderr, "lissajous: --window: %s\n", windowUnavailableReason().c_str());
       break;
+    case FrontEndChoice::ForeignWindow: frontEnd = openForeignWindowFrontEnd(options.foreignWindow); break;
   }
   return frontEnd;
 }

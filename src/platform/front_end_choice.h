@@ -18,6 +18,9 @@ std::unique_ptr<FrontEnd> openTerminalFrontEnd(std::optional<TerminalGraphics> g
 std::unique_ptr<FrontEnd> openWindowFrontEnd();
 // Why the last openWindowFrontEnd failed, in a few words for the user.
 std::string windowUnavailableReason();
+// The picture alone in another's window; nullptr after a line on standard
+// error when it cannot be drawn into.
+std::unique_ptr<FrontEnd> openForeignWindowFrontEnd(const ForeignWindow& window);
 
 // The front end asked for by name, and no other; nullptr with the reason on
 // standard error when it cannot open, and always for Automatic.

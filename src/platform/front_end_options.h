@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,8 +12,16 @@
 namespace platform {
 
 // The window when one can be opened, else the terminal; or the one asked
-// for, and no other.
-enum class FrontEndChoice { Automatic, Terminal, Window };
+// for, and no other. ForeignWindow draws into FrontEndOptions::foreignWindow.
+enum class FrontEndChoice { Automatic, Terminal, Window, ForeignWindow };
+
+// A window that someone else made, for the window front end to draw into:
+// a screen saver's (its own window, or the root window), picture only.
+struct ForeignWindow {
+  // The root window of the display's default screen, else `id`.
+  bool root = false;
+  std::uint64_t id = 0;
+};
 
 // How a terminal draws the 320x200 picture when asked by name: real pixels
 // (sixel, the kitty graphics protocol), braille dots, or coloured blanks.
@@ -28,6 +37,7 @@ std::optional<TerminalGraphics> parseGraphicsOverride(const char* value, std::st
 struct FrontEndOptions {
   FrontEndChoice choice = FrontEndChoice::Automatic;
   std::optional<TerminalGraphics> graphics;  // none: as the terminal answers
+  ForeignWindow foreignWindow;               // for FrontEndChoice::ForeignWindow
 };
 
 }  // namespace platform

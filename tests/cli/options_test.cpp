@@ -46,8 +46,8 @@ TEST(CommandLine, RunsWithTheGivenAnswers) {
       {.arguments = {"--speed", "U"}, .speed = 'U'},
       {.arguments = {"--speed=s"}, .speed = 'S'},
       // Unambiguous prefixes; the last of a repeated option counts.
-      {.arguments = {"--rat", "2", "--ph=3", "--w", "--sp", "f"},
-       .frontEnd = F::Window,
+      {.arguments = {"--rat", "2", "--ph=3", "--te", "--sp", "f"},
+       .frontEnd = F::Terminal,
        .ratio = 2.0f,
        .phase = 3.0f,
        .speed = 'F'},
@@ -126,6 +126,32 @@ TEST(CommandLine, RefusesWithOneLine) {
       {{"--", "--ratio"}, "unexpected argument '--ratio' (see 'lissajous --help')"},
       {{"--window", "--terminal"}, "--terminal and --window exclude each other (see 'lissajous --help')"},
       {{"--auto", "--period", "3"}, "--period and --auto exclude each other (see 'lissajous --help')"},
+      // --window-id made --w and --window- ambiguous.
+      {{"--w"}, "ambiguous option '--w' (see 'lissajous --help')"},
+      // The picture and the screen saver ask nothing.
+      {{"--snapshot", "a.png", "--ratio", "1", "--phase", "0"},
+       "--snapshot needs --ratio, --phase and --period or --auto (see 'lissajous --help')"},
+      {{"--snapshot=a.png", "--ratio=1", "--phase=0", "--auto", "--window"},
+       "--snapshot shows no screen: it excludes the front end and screen saver options (see 'lissajous --help')"},
+      {{"--cycles", "3"}, "--cycles goes with --snapshot (see 'lissajous --help')"},
+      {{"--scale", "2", "--ratio", "1"}, "--scale goes with --snapshot (see 'lissajous --help')"},
+      {{"--snapshot=a.png", "--scale=17"}, "--scale 17: Enter a whole number from 1 to 16"},
+      {{"--snapshot=a.png", "--cycles=0"}, "--cycles 0: Enter a whole number from 1 to 1000000"},
+      {{"--window-id", "0"}, "--window-id 0: Enter a window id, decimal or 0x hexadecimal"},
+      {{"--window-id", "0xZZ"}, "--window-id 0xZZ: Enter a window id, decimal or 0x hexadecimal"},
+      {{"--window-id", "-5"}, "--window-id -5: Enter a window id, decimal or 0x hexadecimal"},
+      {{"--root", "--window-id", "5"}, "--root and --window-id exclude each other (see 'lissajous --help')"},
+      {{"--root", "--window"}, "--window and --terminal do not go with another's window (see 'lissajous --help')"},
+      {{"--root", "--ratio", "2"},
+       "in another's window give --ratio, --phase and --period or --auto, or none of them for --demo (see 'lissajous "
+       "--help')"},
+      {{"--demo", "--ratio", "2"},
+       "--demo chooses its own figures: it excludes --ratio, --phase, --period and --auto (see 'lissajous --help')"},
+      {{"--seed", "4"}, "--seed goes with --demo (see 'lissajous --help')"},
+      {{"--demo-seconds", "4", "--ratio=1", "--phase=1", "--auto"},
+       "--demo-seconds goes with --demo (see 'lissajous --help')"},
+      {{"--demo", "--seed", "4294967296"}, "--seed 4294967296: Enter a whole number from 0 to 4294967295"},
+      {{"--demo", "--demo-seconds", "0"}, "--demo-seconds 0: Enter a whole number of seconds from 1 to 86400"},
   };
   for (const auto& [arguments, error] : cases) {
     SCOPED_TRACE(error);
@@ -136,10 +162,79 @@ TEST(CommandLine, RefusesWithOneLine) {
   }
 }
 
+TEST(CommandLine, SnapshotTakesTheAnswersCyclesAndScale) {
+  CommandLine line = parse({"--snapshot", "out.png", "--ratio", "1.5", "--phase", "90", "--auto", "--cycles", "7",
+                            "--scale", "3", "--no-status"});
+  ASSERT_EQ(line.action, Action::Run) << line.error;
+  ASSERT_TRUE(line.snapshot);
+  EXPECT_EQ(line.snapshot->path, "out.png");
+  EXPECT_EQ(line.snapshot->cycles, 7);
+  EXPECT_EQ(line.snapshot->scale, 3);
+  EXPECT_TRUE(line.answers.complete());
+  EXPECT_FALSE(line.answers.showStatusRows);
+  // Given before the path, and left out: one colour period at the own size.
+  line = parse({"--scale=2", "--ratio=1", "--phase=0", "--period=4", "--snapshot=b.png"});
+  ASSERT_EQ(line.action, Action::Run) << line.error;
+  EXPECT_EQ(line.snapshot->scale, 2);
+  EXPECT_EQ(line.snapshot->cycles, 0);
+}
+
+// What a screen saver's command line hands the front end and the program.
+struct SaverCase {
+  std::vector<std::string_view> arguments;
+  const char* variable = nullptr;  // XSCREENSAVER_WINDOW
+  bool root = false;
+  std::uint64_t id = 0;
+  bool demo = false;
+  std::string error{};
+};
+
+TEST(CommandLine, ScreenSaverWindowsAndTheDemo) {
+  const std::vector<SaverCase> cases = {
+      {.arguments = {"--root"}, .root = true, .demo = true},
+      {.arguments = {"-root"}, .root = true, .demo = true},
+      // Every hack's --root means the saver's own window when it names one.
+      {.arguments = {"-root"}, .variable = "0x400007", .id = 0x400007, .demo = true},
+      {.arguments = {"--window-id", "0x2a"}, .variable = "77", .id = 42, .demo = true},
+      {.arguments = {"-window-id", "4194311", "--ratio=1.5", "--phase=90", "--period=2"}, .id = 4194311},
+      {.arguments = {"--screensaver", "--ratio=1.5", "--phase=90", "--auto"}, .variable = "0x400007", .id = 0x400007},
+      {.arguments = {"--screensaver"},
+       .error = "--screensaver: XSCREENSAVER_WINDOW is not set; name the window with --window-id or --root"},
+      {.arguments = {"--screensaver"}, .variable = "window", .error = "XSCREENSAVER_WINDOW=window: not a window id"},
+  };
+  for (const SaverCase& c : cases) {
+    std::string name;
+    for (auto a : c.arguments) name += std::string(a) + " ";
+    SCOPED_TRACE(name + (c.variable ? c.variable : "(unset)"));
+    CommandLine line = parse(c.arguments);
+    cli::takeSaverWindow(line, c.variable);
+    if (!c.error.empty()) {
+      EXPECT_EQ(line.action, Action::Refuse);
+      EXPECT_EQ(line.error, c.error);
+      continue;
+    }
+    ASSERT_EQ(line.action, Action::Run) << line.error;
+    EXPECT_EQ(line.frontEnd.choice, FrontEndChoice::ForeignWindow);
+    EXPECT_EQ(line.frontEnd.foreignWindow.root, c.root);
+    EXPECT_EQ(line.frontEnd.foreignWindow.id, c.id);
+    EXPECT_EQ(line.demo.on, c.demo);
+  }
+  // The demo in the program's own window, and its own settings.
+  CommandLine line = parse({"--demo", "--demo-seconds", "5", "--seed", "4294967295", "--speed", "U"});
+  ASSERT_EQ(line.action, Action::Run) << line.error;
+  EXPECT_EQ(line.frontEnd.choice, FrontEndChoice::Automatic);
+  EXPECT_TRUE(line.demo.on);
+  EXPECT_EQ(line.demo.seconds, 5);
+  EXPECT_EQ(line.demo.seed, 4294967295u);
+  EXPECT_EQ(line.answers.startSpeed, 'U');
+}
+
 TEST(CommandLine, HelpNamesEveryOptionAndVersionTheProject) {
   const std::string help = cli::helpText();
-  for (const char* option : {"--window", "--terminal", "--ratio", "--phase", "--period", "--auto", "--speed",
-                             "--graphics", "--help", "--version", "Exit status"})
+  for (const char* option :
+       {"--window",   "--terminal",     "--ratio",  "--phase",     "--period",    "--auto",    "--speed",
+        "--graphics", "--snapshot",     "--cycles", "--scale",     "--window-id", "--root",    "--screensaver",
+        "--demo",     "--demo-seconds", "--seed",   "--no-status", "--help",      "--version", "Exit status"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
   EXPECT_EQ(cli::versionText(), "lissajous " LISSAJOUS_TEST_VERSION "\n");
 }

@@ -29,11 +29,24 @@ expected=(
   share/doc/lissajous/changelog.gz
   share/doc/lissajous/docs/dialogue.png
   share/doc/lissajous/docs/figure.png
+  share/xscreensaver/config/lissajous.xml
 )
 (cd "$dest" && find . -type f | sed 's|^\./usr/||' | sort) >"$work/found"
 printf '%s\n' "${expected[@]}" | sort >"$work/expected"
 diff -u "$work/expected" "$work/found" >&2 || fail "installed files differ from the list"
 [ -x "$usr/bin/lissajous" ] || fail "the program is not executable"
+# The screen saver's hack: a relative link to the program, where xscreensaver
+# looks; its settings name the program and the options it takes.
+hack=$usr/libexec/xscreensaver/lissajous
+[ -L "$hack" ] || fail "no link $hack"
+[ "$(readlink -f "$hack")" = "$(readlink -f "$usr/bin/lissajous")" ] || fail "$hack does not lead to the program"
+case $(readlink "$hack") in /*) fail "$hack is an absolute link" ;; esac
+saver_settings=$usr/share/xscreensaver/config/lissajous.xml
+grep -q '<screensaver name="lissajous"' "$saver_settings" || fail "saver settings: name"
+grep -q '<command arg="--root"/>' "$saver_settings" || fail "saver settings: command"
+for option in $(grep -o 'arg[a-z-]*="--[a-z-]*' "$saver_settings" | sed 's/.*="//' | sort -u); do
+  "$usr/bin/lissajous" --help | grep -q -- "$option" || fail "saver settings: $option is no option of the program"
+done
 
 # The program: runs from there, and carries none of the project's libraries.
 "$usr/bin/lissajous" --version | grep -qx "lissajous [0-9.]*" || fail "the installed program's --version"
@@ -78,6 +91,10 @@ appstreamcli validate --no-net "$metainfo" >"$work/appstream" 2>&1 || fail "apps
 grep -qF "<id>$id</id>" "$metainfo" || fail "metainfo: id"
 grep -qF "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" || fail "metainfo: launchable"
 grep -q "<screenshot" "$metainfo" || fail "metainfo: no screenshot"
+grep -qF "<project_license>MIT</project_license>" "$metainfo" || fail "metainfo: project_license"
+# The licence: Debian's name for MIT is Expat, with the text that LICENSE holds.
+grep -qx "License: Expat" "$usr/share/doc/lissajous/copyright" || fail "copyright: the licence"
+grep -qF "Permission is hereby granted, free of charge" "$source_dir/LICENSE" || fail "LICENSE: not the MIT text"
 
 cmp -s "$usr/share/doc/lissajous/README.md" "$source_dir/README.md" || fail "README differs from the source's"
 # Every picture that the README shows is there with it.

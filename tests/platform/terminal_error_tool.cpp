@@ -27,6 +27,9 @@
 
 int main(int argc, char** argv) {
   const std::string_view fault = argc > 1 ? argv[1] : "";
+  platform::FrontEndOptions terminal;
+  terminal.choice = platform::FrontEndChoice::Terminal;
+  terminal.graphics = platform::parseGraphicsOverride(std::getenv("LISSAJOUS_GRAPHICS"), nullptr);
   return platform::runWithFrontEnd(
       [fault] {
         console::connectLayers();
@@ -45,6 +48,5 @@ int main(int argc, char** argv) {
         figure::buildSineTable();
         figure::drawFigures();
       },
-      {platform::FrontEndChoice::Terminal,
-       platform::parseGraphicsOverride(std::getenv("LISSAJOUS_GRAPHICS"), nullptr)});
+      terminal);
 }

@@ -188,6 +188,23 @@ TEST(WindowKeys, AltEnterAsksForFullScreenAndGivesNoKey) {
   EXPECT_EQ(describeKeys(keys), describeKeys({{13, 28}}));
 }
 
+TEST(WindowKeys, CtrlSSavesThePictureAndGivesNoKey) {
+  KeyTranslator translator;
+  std::vector<KeyCode> keys;
+  // The layout's S, wherever it lies (here on the QWERTY key O).
+  EXPECT_EQ(translator.handle(down(SDL_SCANCODE_O, SDLK_s, KMOD_LCTRL), 0, keys), KeyTranslator::Request::SavePicture);
+  translator.handle(up(SDL_SCANCODE_O, SDLK_s, KMOD_LCTRL), 10, keys);
+  EXPECT_EQ(translator.handle(down(SDL_SCANCODE_S, SDLK_s, KMOD_RCTRL), 20, keys), KeyTranslator::Request::SavePicture);
+  translator.endOfEvents(keys);
+  EXPECT_TRUE(keys.empty()) << describeKeys(keys);
+  // With another modifier it is the program's key as before.
+  EXPECT_EQ(translator.handle(down(SDL_SCANCODE_S, SDLK_s, KMOD_LCTRL | KMOD_LSHIFT), 30, keys),
+            KeyTranslator::Request::None);
+  EXPECT_EQ(translator.handle(down(SDL_SCANCODE_D, SDLK_d, KMOD_LCTRL), 40, keys), KeyTranslator::Request::None);
+  translator.endOfEvents(keys);
+  EXPECT_EQ(describeKeys(keys), describeKeys({{19, 31}, {4, 32}}));
+}
+
 // The old keyboard's typematic: the first repeat after half a second, then
 // 10.9 a second, only for the latest key and only while it is held.
 TEST(WindowKeys, HeldKeyRepeatsAtTheOldRate) {

@@ -94,4 +94,16 @@ TEST_F(XErrors, GivingTheWindowBackExpectsRefusals) {
   EXPECT_EQ(window::xTrouble(), XTrouble::NoTrouble);
 }
 
+TEST_F(XErrors, OnAnotherClientsRootWindowOnlyTheRefusedSelectionIsTolerated) {
+  window::tolerateXAccessErrors(true);
+  refuse(BadAccess, X_ChangeWindowAttributes, ourWindow);
+  EXPECT_EQ(window::xTrouble(), XTrouble::NoTrouble);
+  refuse(BadWindow, X_GetGeometry, ourWindow);
+  EXPECT_EQ(window::xTrouble(), XTrouble::WindowDestroyed);
+  // The program's own window has no such neighbour: there it counts.
+  window::resetXErrorsForTest();
+  refuse(BadAccess, X_ChangeWindowAttributes, ourWindow);
+  EXPECT_EQ(window::xTrouble(), XTrouble::RequestRefused);
+}
+
 }  // namespace

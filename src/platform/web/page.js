@@ -207,7 +207,7 @@ Module['lissajous'] = (function () {
 
     // The on-screen keys: for what a phone's keyboard lacks. They keep the
     // focus where it is, so that a soft keyboard stays up.
-    [].forEach.call(document.querySelectorAll('#keys button'), function (button) {
+    [].forEach.call(document.querySelectorAll('#keys button[data-code]'), function (button) {
       button.addEventListener('pointerdown', function (e) { if (focused()) e.preventDefault(); });
       button.addEventListener('click', function () {
         var code = button.getAttribute('data-code'), key = button.getAttribute('data-key') || code;
@@ -217,6 +217,25 @@ Module['lissajous'] = (function () {
         unlockAudioSoon();
       });
     });
+  }
+
+  // The picture as the canvas holds it, at the model's own size, named as
+  // the window's Ctrl+S names it.
+  function pictureName(now) {
+    function two(n) { return (n < 10 ? '0' : '') + n; }
+    return 'lissajous-' + now.getFullYear() + two(now.getMonth() + 1) + two(now.getDate()) + '-' +
+           two(now.getHours()) + two(now.getMinutes()) + two(now.getSeconds()) + '.png';
+  }
+  function savePicture() {
+    var name = pictureName(new Date());
+    canvas.toBlob(function (blob) {
+      if (!blob) return;
+      var link = document.createElement('a');
+      link.href = URL.createObjectURL(blob);
+      link.download = name;
+      link.click();
+      setTimeout(function () { URL.revokeObjectURL(link.href); }, 60000);
+    }, 'image/png');
   }
 
   // --- the page's size ---
@@ -350,6 +369,11 @@ Module['lissajous'] = (function () {
       document.addEventListener('freeze', function () { frozen = true; hold(); });
       document.addEventListener('resume', function () { frozen = false; release(); });
       byId('full-screen').addEventListener('click', toggleFullScreen);
+      // Beside the keys, so that a phone has it too; like them it leaves the
+      // focus (and a soft keyboard) where it is.
+      var save = byId('save-picture');
+      save.addEventListener('pointerdown', function (e) { if (focused()) e.preventDefault(); });
+      save.addEventListener('click', savePicture);
       window.addEventListener('resize', layout);
       watchPixelRatio();
       document.addEventListener('fullscreenchange', layout);

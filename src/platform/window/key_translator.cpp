@@ -76,6 +76,12 @@ void KeyTranslator::keyDown(const SDL_KeyboardEvent& event, std::uint32_t nowMs,
   const SDL_Keycode sym = event.keysym.sym;
   const char32_t letter = sym >= SDLK_a && sym <= SDLK_z ? static_cast<char32_t>(sym) : 0;
 
+  // Ctrl+S (the layout's S) is the window's: no key for the program.
+  if (letter == 's' && modifiers.control && !modifiers.shift && !modifiers.leftAlt && !modifiers.altGr &&
+      !modifiers.gui) {
+    request = Request::SavePicture;
+    return;
+  }
   rules::Press press = rules::classifyPress(position(s), modifiers, letter);
   switch (press.kind) {
     case rules::Press::Kind::Nothing: return;

@@ -26,7 +26,8 @@ class KeyTranslator {
   static constexpr std::uint32_t repeatDelayMs = keys::Typematic::delayMs;
   static constexpr std::uint32_t repeatIntervalMs = keys::Typematic::intervalMs;
 
-  enum class Request { None, ToggleFullScreen };
+  // The window's own keys: Alt+Enter, and Ctrl+S (the picture saved).
+  enum class Request { None, ToggleFullScreen, SavePicture };
 
   // Appends the keys of one event; `nowMs` is any steady millisecond count.
   Request handle(const SDL_Event& event, std::uint32_t nowMs, std::vector<runtime::KeyCode>& keys);

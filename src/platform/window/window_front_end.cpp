@@ -22,8 +22,10 @@
 #include "platform/end_signals.h"
 #include "platform/front_end_choice.h"
 #include "platform/picture/picture.h"
+#include "platform/png/indexed_png.h"
 #include "platform/program_title.h"
 #include "platform/window/key_translator.h"
+#include "platform/window/picture_saving.h"
 #include "runtime/keyboard.h"
 #include "runtime/os_services.h"
 
@@ -268,6 +270,7 @@ class SdlWindowFrontEnd final : public WindowFrontEnd {
   void handleEvent(const SDL_Event& event);
   void pushKeys();
   void toggleFullScreen();
+  void saveShownPicture();
   void chooseRenderer();
   // The size that the window really shows, in pixels.
   bool drawableSize(int& width, int& height);
@@ -343,6 +346,7 @@ class SdlWindowFrontEnd final : public WindowFrontEnd {
   SignalHandlers handlers_;
   std::uint64_t framesPresented_ = 0;
   std::optional<Clock::time_point> firstFrame_;
+  TitleNotice titleNotice_;  // Ctrl+S's saved picture
 };
 
 bool SdlWindowFrontEnd::open() {
@@ -521,9 +525,18 @@ void SdlWindowFrontEnd::handleEvent(const SDL_Event& event) {
     case SDL_RENDER_DEVICE_RESET: redraw_ = true; break;
     default: break;
   }
-  if (KeyTranslator::Request request = translator_.handle(event, SDL_GetTicks(), keys_);
-      request == KeyTranslator::Request::ToggleFullScreen)
-    toggleFullScreen();
+  KeyTranslator::Request request = translator_.handle(event, SDL_GetTicks(), keys_);
+  if (request == KeyTranslator::Request::ToggleFullScreen) toggleFullScreen();
+  if (request == KeyTranslator::Request::SavePicture) saveShownPicture();
+}
+
+void SdlWindowFrontEnd::saveShownPicture() {
+  auto now = Clock::now();
+  auto screen = std::make_unique<graphics::DisplaySnapshot>();
+  graphics::display().snapshot(*screen);
+  std::string notice =
+      savePicture(*screen, blinkPhaseAt(millisecondsSinceStart(now)), png::picturesFolder(), std::time(nullptr));
+  titleNotice_.show(window_, notice, now);
 }
 
 void SdlWindowFrontEnd::toggleFullScreen() {
@@ -753,6 +766,7 @@ void SdlWindowFrontEnd::run(const std::atomic<bool>& programDone) {
     pushKeys();
     checkSignal();
     soundBells();
+    titleNotice_.update(window_, now);
 
     const bool lookDue = now >= nextFrame;
     if ((!lookDue && !showNow) || ending_) continue;

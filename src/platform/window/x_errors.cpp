@@ -14,6 +14,7 @@ namespace {
 std::atomic<XTrouble> trouble{XTrouble::NoTrouble};
 std::atomic<unsigned long> watched{0};
 std::atomic<bool> ignoring{false};
+std::atomic<bool> toleratingAccess{false};
 XRefusal first{};
 bool installed = false;
 
@@ -23,6 +24,7 @@ int onXError(Display*, XErrorEvent* error) {
   // renderer remaking it) fails with BadWindow, and means nothing.
   if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
   if (ignoring.load() || trouble.load() != XTrouble::NoTrouble) return 0;
+  if (error->error_code == BadAccess && toleratingAccess.load()) return 0;
   first = XRefusal{error->error_code, error->request_code, error->minor_code, error->resourceid};
   const unsigned long window = watched.load();
   const bool aboutWindow = window != 0 && error->resourceid == window &&
@@ -49,6 +51,8 @@ void noteXWindowDestroyed(unsigned long window) {
 
 void ignoreXErrors(bool ignore) { ignoring.store(ignore); }
 
+void tolerateXAccessErrors(bool tolerate) { toleratingAccess.store(tolerate); }
+
 XTrouble xTrouble() { return trouble.load(); }
 
 XRefusal firstXRefusal() { return first; }
@@ -57,6 +61,7 @@ void resetXErrorsForTest() {
   trouble.store(XTrouble::NoTrouble);
   watched.store(0);
   ignoring.store(false);
+  toleratingAccess.store(false);
   first = {};
 }
 

@@ -30,6 +30,9 @@ void watchXWindow(unsigned long window);
 void noteXWindowDestroyed(unsigned long window);
 // While the window is given back, errors about what is gone are expected.
 void ignoreXErrors(bool ignore);
+// In the root window another client (a window manager) may already take
+// what SDL asks to be sent: BadAccess then means nothing.
+void tolerateXAccessErrors(bool tolerate);
 
 XTrouble xTrouble();
 // The first refusal that was kept.
