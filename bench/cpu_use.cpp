@@ -10,7 +10,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "pty_program.h"
 #include "xvfb_server.h"
 
 namespace {
@@ -130,19 +130,8 @@ std::string baseName(const std::string& path) {
 class PseudoTerminal {
  public:
   bool start(const std::string& binary) {
-    winsize size{};
-    size.ws_row = 50;
-    size.ws_col = 160;
-    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    pid_ = bench::startOnPseudoTerminal(binary, {}, winsize{50, 160, 0, 0}, master_);
     if (pid_ < 0) return false;
-    if (pid_ == 0) {
-      unsetenv("DISPLAY");
-      unsetenv("WAYLAND_DISPLAY");
-      setenv("TERM", "xterm-256color", 1);
-      setenv("COLORTERM", "truecolor", 1);
-      execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
     reader_ = std::thread([this] { readAll(); });
     return true;
   }

@@ -12,7 +12,6 @@
 //   echo_latency [--keys N] [--terminal-only | --window-only] [BINARY]
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,6 +29,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "pty_program.h"
 #include "xvfb_server.h"
 
 #ifdef ECHO_LATENCY_WINDOW
@@ -114,20 +114,8 @@ class TextFilter {
 class PseudoTerminal {
  public:
   bool start(const std::string& binary) {
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    pid_ = forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ < 0) return false;
-    if (pid_ == 0) {
-      unsetenv("DISPLAY");
-      unsetenv("WAYLAND_DISPLAY");
-      setenv("TERM", "xterm-256color", 1);
-      setenv("COLORTERM", "truecolor", 1);
-      execl(binary.c_str(), binary.c_str(), "--terminal", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    return true;
+    pid_ = bench::startOnPseudoTerminal(binary, {"--terminal"}, winsize{25, 80, 0, 0}, master_);
+    return pid_ >= 0;
   }
   void send(char c) { (void)!write(master_, &c, 1); }
   void send(std::string_view text) {

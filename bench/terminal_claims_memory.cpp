@@ -8,7 +8,6 @@
 //
 //   terminal_claims_memory [--seconds S] [BINARY]
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -25,6 +24,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "pty_program.h"
 
 namespace {
 
@@ -80,19 +81,9 @@ Result run(const std::string& binary, const Claim& claim, double seconds) {
   Result result;
   int master = -1;
   winsize ws{claim.size.rows, claim.size.columns, claim.size.pixelWidth, claim.size.pixelHeight};
-  pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+  pid_t pid = bench::startOnPseudoTerminal(binary, {"--ratio", "1.5", "--phase", "90", "--period", "2", "--speed", "U"},
+                                           ws, master);
   if (pid < 0) return result;
-  if (pid == 0) {
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("LISSAJOUS_GRAPHICS");
-    setenv("TERM", "xterm-256color", 1);
-    setenv("COLORTERM", "truecolor", 1);
-    setenv("LANG", "C.UTF-8", 1);
-    execl(binary.c_str(), binary.c_str(), "--ratio", "1.5", "--phase", "90", "--period", "2", "--speed", "U",
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
   std::atomic<long long> bytes{0};
   std::atomic<bool> stop{false};
   std::thread reader([&] {

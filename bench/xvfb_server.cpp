@@ -28,7 +28,9 @@ XvfbServer startXvfb() {
   char text[32] = {};
   pollfd ready{fds[0], POLLIN, 0};
   if (poll(&ready, 1, 10000) > 0 && read(fds[0], text, sizeof text - 1) > 0)
-    server.display = ":" + std::to_string(std::atoi(text));
+    // Appended, not `":" + ...`: g++ 12 at -O3 warns falsely of an
+    // overlapping copy in that operator.
+    server.display.append(":").append(std::to_string(std::atoi(text)));
   close(fds[0]);
   return server;
 }

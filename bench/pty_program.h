@@ -1,0 +1,20 @@
+// The real program started on a new pseudo-terminal, as a terminal user
+// starts it: no display to open, a 24-bit UTF-8 xterm, no picture chosen by
+// hand, so that the measures of the tools that play the terminal do not
+// depend on the caller's environment.
+#pragma once
+
+#include <sys/ioctl.h>
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// Runs `binary` with `arguments` on a pseudo-terminal of `size`; returns
+// the child's pid and sets `master` to the terminal's side, or returns -1.
+pid_t startOnPseudoTerminal(const std::string& binary, const std::vector<std::string>& arguments, winsize size,
+                            int& master);
+
+}  // namespace bench
