@@ -17,10 +17,14 @@ trap 'stop_terminal; cleanup' EXIT
 
 # The program (or $program) in a fresh terminal window, without the X
 # display (the terminal front end, as over ssh); the shell waits after it so
-# that the screen it leaves can be looked at.
+# that the screen it leaves can be looked at. The tty's own echo is off:
+# keys typed ahead before the program takes the terminal would otherwise be
+# echoed on the main screen, and a TrueType font's grey edges are taken for
+# an image left behind.
 start_in_terminal() {
   rm -f "$work/status" "$work/pid"
   cat >"$work/inner.sh" <<INNER
+stty -echo
 env -u DISPLAY LANG=C.UTF-8 sh -c 'echo \$\$ >"\$1"; exec "\$0"' "${program:-$binary}" "$work/pid" 2>"$work/stderr" \
   && status=0 || status=\$?
 echo \$status >"$work/status"
