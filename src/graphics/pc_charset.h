@@ -1,4 +1,5 @@
-// The PC character set (code page 437) as Unicode code points.
+// The PC character set (code page 437) as Unicode code points, and those in
+// UTF-8.
 #pragma once
 
 #include <array>
