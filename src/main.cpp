@@ -8,21 +8,14 @@
 
 #include "cli/options.h"
 #include "cli/snapshot.h"
-#include "console/layers.h"
 #include "figure/figure.h"
-#include "graphics/screen.h"
 #include "platform/front_end_choice.h"
-#include "runtime/numbers.h"
-#include "runtime/program_end.h"
 
 namespace {
 
 // The program thread: the start-up steps, then the figure program.
 void startProgram() {
-  console::connectLayers();
-  runtime::setFloatingPointEnvironment();
-  runtime::recordStartState();
-  graphics::adoptStartupMode();
+  cli::startRun();
   figure::runFigureProgram();
 }
 

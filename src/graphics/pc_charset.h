@@ -1,8 +1,10 @@
-// The PC character set (code page 437) as Unicode code points.
+// The PC character set (code page 437) as Unicode code points, and those in
+// UTF-8.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace graphics {
 
@@ -13,5 +15,8 @@ char32_t pcToUnicode(std::uint8_t code);
 
 // The PC code of a Unicode code point, or -1 when the set has none.
 int unicodeToPc(char32_t codePoint);
+
+// The code point in UTF-8, at the end of `out`.
+void appendUtf8(std::string& out, char32_t codePoint);
 
 }  // namespace graphics

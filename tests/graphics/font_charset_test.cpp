@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "graphics/font.h"
 #include "graphics/pc_charset.h"
@@ -80,6 +81,27 @@ TEST(PcCharset, CharactersOutsideTheSet) {
   EXPECT_EQ(graphics::unicodeToPc(U' '), 32);  // not the blank of code 0
   for (char32_t codePoint : {U'\u20AC', U'\n', U'\u0000', U'\u00C0', U'\uFFFD'})
     EXPECT_EQ(graphics::unicodeToPc(codePoint), -1) << static_cast<unsigned>(codePoint);
+}
+
+// The first and the last code point of each length.
+TEST(PcCharset, Utf8OfEachLength) {
+  struct Case {
+    char32_t codePoint;
+    const char* bytes;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {U'\u0001', "\x01"},         {U'\u007F', "\x7F"},
+      {U'\u0080', "\xC2\x80"},     {U'\u07FF', "\xDF\xBF"},
+      {U'\u0800', "\xE0\xA0\x80"}, {U'\uFFFF', "\xEF\xBF\xBF"},
+      {U'\U00010000', "\xF0\x90\x80\x80"}, {U'\U0010FFFF', "\xF4\x8F\xBF\xBF"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    std::string out = "x";
+    graphics::appendUtf8(out, c.codePoint);
+    EXPECT_EQ(out, std::string("x") + c.bytes) << static_cast<unsigned>(c.codePoint);
+  }
 }
 
 // The upper half is a table of our own; the C library's converter knows the

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "graphics/pc_charset.h"
 #include "platform/terminal/screen_render.h"
 
 namespace testing_support {
@@ -33,7 +34,7 @@ class VirtualTerminal {
   // The row's characters as UTF-8.
   std::string rowText(int row) const {
     std::string out;
-    for (int column = 0; column < columns_; ++column) appendUtf8(out, at(row, column).character);
+    for (int column = 0; column < columns_; ++column) graphics::appendUtf8(out, at(row, column).character);
     return out;
   }
 
@@ -60,24 +61,6 @@ class VirtualTerminal {
 
  private:
   enum class State { Ground, Escape, Csi };
-
-  static void appendUtf8(std::string& out, char32_t ch) {
-    if (ch < 0x80) {
-      out += static_cast<char>(ch);
-    } else if (ch < 0x800) {
-      out += static_cast<char>(0xC0 | (ch >> 6));
-      out += static_cast<char>(0x80 | (ch & 0x3F));
-    } else if (ch < 0x10000) {
-      out += static_cast<char>(0xE0 | (ch >> 12));
-      out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (ch & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (ch >> 18));
-      out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (ch & 0x3F));
-    }
-  }
 
   void step(unsigned char byte) {
     switch (state_) {

@@ -13,24 +13,6 @@ namespace platform::terminal {
 
 namespace {
 
-void appendUtf8(std::string& out, char32_t ch) {
-  if (ch < 0x80) {
-    out += static_cast<char>(ch);
-  } else if (ch < 0x800) {
-    out += static_cast<char>(0xC0 | (ch >> 6));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else if (ch < 0x10000) {
-    out += static_cast<char>(0xE0 | (ch >> 12));
-    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (ch >> 18));
-    out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  }
-}
-
 bool namesUtf8(const std::string& codeset) {
   std::string letters;
   for (char ch : codeset)
@@ -98,7 +80,7 @@ CharacterSet::CharacterSet(const std::string& codeset) : name_(codeset), utf8_(n
   for (int code = 0x80; code < 0x100; ++code) {
     char32_t ch = graphics::pcToUnicode(static_cast<std::uint8_t>(code));
     std::string utf8, bytes;
-    appendUtf8(utf8, ch);
+    graphics::appendUtf8(utf8, ch);
     // One byte, one column: a wide character of a multi-byte set would
     // shift the rest of the row.
     if (convert(out, utf8, bytes) && bytes.size() == 1) toBytes_[ch] = bytes;
@@ -126,7 +108,7 @@ bool CharacterSet::canShow(char32_t ch) const { return utf8_ || toBytes_.count(c
 
 void CharacterSet::append(std::string& out, char32_t ch) const {
   if (utf8_) {
-    appendUtf8(out, ch);
+    graphics::appendUtf8(out, ch);
     return;
   }
   auto found = toBytes_.find(ch);

@@ -254,6 +254,36 @@ void KeyDecoder::dropHeld() {
 
 std::string KeyDecoder::heldWithPrefix() const { return prefixed_ ? "\x1b" + held_ : held_; }
 
+// The held bytes were typed (Alt and a key): they go on as they are, and the
+// byte after them is read afresh.
+void KeyDecoder::forwardHeldThenRead(unsigned char byte, std::vector<KeyCode>& out) {
+  forward_ += heldWithPrefix();
+  dropHeld();
+  frame_ = Frame::Ground;
+  step(byte, out);
+}
+
+// What is held is given up, but for the Esc that gave it up.
+void KeyDecoder::holdLoneEscape() {
+  dropHeld();
+  held_.assign(1, '\x1b');
+}
+
+// An unterminated string, and another sequence after it: the Esc that
+// ended the string begins the next.
+void KeyDecoder::restartAtEscape(unsigned char byte, std::vector<KeyCode>& out) {
+  holdLoneEscape();
+  frame_ = Frame::Escape;
+  step(byte, out);
+}
+
+// CSI, DCS or OSC in a byte of its own.
+void KeyDecoder::holdEightBitIntroducer(unsigned char byte) {
+  held_.assign(1, static_cast<char>(byte));
+  frame_ = byte == 0x9B ? Frame::Csi : Frame::String;
+  stringKind_ = byte == 0x90 ? 'P' : ']';
+}
+
 void KeyDecoder::completeCsi() {
   std::size_t p = static_cast<unsigned char>(held_[0]) == 0x9B ? 1 : 2;
   const std::size_t end = held_.size() - 1;
@@ -335,9 +365,7 @@ void KeyDecoder::step(unsigned char byte, std::vector<KeyCode>& out) {
       // The 8-bit introducers, as libtermkey takes them, where a character
       // may begin.
       if (utf8Continuation_ == 0 && (byte == 0x9B || byte == 0x90 || byte == 0x9D)) {
-        held_.assign(1, static_cast<char>(byte));
-        frame_ = byte == 0x9B ? Frame::Csi : Frame::String;
-        stringKind_ = byte == 0x90 ? 'P' : ']';
+        holdEightBitIntroducer(byte);
         return;
       }
       if (charset_.isUtf8()) {
@@ -368,17 +396,11 @@ void KeyDecoder::step(unsigned char byte, std::vector<KeyCode>& out) {
           push("\x1b", out, true);
         }
         prefixed_ = true;
-        if (byte == esc) return;
-        held_.assign(1, static_cast<char>(byte));
-        frame_ = byte == 0x9B ? Frame::Csi : Frame::String;
-        stringKind_ = byte == 0x90 ? 'P' : ']';
+        if (byte != esc) holdEightBitIntroducer(byte);
         return;
       }
       // Esc and a key: Alt+key.
-      forward_ += heldWithPrefix();
-      dropHeld();
-      frame_ = Frame::Ground;
-      step(byte, out);
+      forwardHeldThenRead(byte, out);
       return;
 
     case Frame::ApcStart:
@@ -388,10 +410,7 @@ void KeyDecoder::step(unsigned char byte, std::vector<KeyCode>& out) {
         return;
       }
       // Alt+_, then whatever comes.
-      forward_ += heldWithPrefix();
-      dropHeld();
-      frame_ = Frame::Ground;
-      step(byte, out);
+      forwardHeldThenRead(byte, out);
       return;
 
     case Frame::Csi:
@@ -440,11 +459,7 @@ void KeyDecoder::step(unsigned char byte, std::vector<KeyCode>& out) {
         frame_ = Frame::Ground;
         return;
       }
-      // An unterminated string, and another sequence after it.
-      dropHeld();
-      held_.assign(1, static_cast<char>(esc));
-      frame_ = Frame::Escape;
-      step(byte, out);
+      restartAtEscape(byte, out);
       return;
 
     case Frame::DiscardCsi:
@@ -470,10 +485,7 @@ void KeyDecoder::step(unsigned char byte, std::vector<KeyCode>& out) {
         frame_ = Frame::Ground;
         return;
       }
-      dropHeld();
-      held_.assign(1, static_cast<char>(esc));
-      frame_ = Frame::Escape;
-      step(byte, out);
+      restartAtEscape(byte, out);
       return;
   }
 }
@@ -515,8 +527,7 @@ std::vector<KeyCode> KeyDecoder::flushPending() {
       case Frame::StringEscape:
       case Frame::DiscardEscape:
         // The string is given up; the Esc after it is a key of its own.
-        dropHeld();
-        held_.assign(1, '\x1b');
+        holdLoneEscape();
         release(out);
         break;
       case Frame::DiscardCsi:

@@ -71,6 +71,10 @@ class KeyDecoder {
   void step(unsigned char byte, std::vector<runtime::KeyCode>& out);
   void dropHeld();
   std::string heldWithPrefix() const;
+  void forwardHeldThenRead(unsigned char byte, std::vector<runtime::KeyCode>& out);
+  void holdLoneEscape();
+  void restartAtEscape(unsigned char byte, std::vector<runtime::KeyCode>& out);
+  void holdEightBitIntroducer(unsigned char byte);
   void completeCsi();
   void completeString();
   void release(std::vector<runtime::KeyCode>& out);

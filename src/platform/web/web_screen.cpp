@@ -184,17 +184,7 @@ std::string WebScreen::rowsText() const {
     for (int column = 0; column < shown.columns; ++column) {
       const char32_t c =
           graphics::pcToUnicode(shown.characters[static_cast<std::size_t>(row * shown.columns + column)]);
-      // UTF-8; the PC set stays within three bytes.
-      if (c < 0x80) {
-        text += static_cast<char>(c);
-      } else if (c < 0x800) {
-        text += static_cast<char>(0xC0 | (c >> 6));
-        text += static_cast<char>(0x80 | (c & 0x3F));
-      } else {
-        text += static_cast<char>(0xE0 | (c >> 12));
-        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (c & 0x3F));
-      }
+      graphics::appendUtf8(text, c);
       if (c != U' ' && c != U'\u00A0') lineEnd = text.size();
     }
     text.resize(lineEnd);

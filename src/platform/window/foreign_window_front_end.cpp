@@ -114,7 +114,7 @@ class ForeignWindowFrontEnd final : public FrontEnd {
   bool closed_ = false;
   bool sdlStarted_ = false;
   int signalStatus_ = 0;
-  std::vector<std::pair<int, struct sigaction>> previous_;
+  SignalHandlers handlers_;
 };
 
 bool ForeignWindowFrontEnd::open(const ForeignWindow& wanted) {
@@ -150,18 +150,7 @@ bool ForeignWindowFrontEnd::open(const ForeignWindow& wanted) {
     return false;
   }
 
-  std::vector<int> caught(endingSignals().begin(), endingSignals().end());
-  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) caught.push_back(number);
-  for (int number : caught) {
-    struct sigaction action {
-    }, previous{};
-    if (sigaction(number, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(number, &action, nullptr);
-    previous_.emplace_back(number, previous);
-  }
+  handlers_.installEnding(onSignal);
   return true;
 }
 
@@ -273,8 +262,7 @@ void ForeignWindowFrontEnd::shutDown() {
   window_ = nullptr;
   if (sdlStarted_) SDL_Quit();
   sdlStarted_ = false;
-  for (const auto& [number, previous] : previous_) sigaction(number, &previous, nullptr);
-  previous_.clear();
+  handlers_.restore();
 }
 
 }  // namespace
