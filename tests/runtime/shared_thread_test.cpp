@@ -9,6 +9,7 @@
 
 #include "console/line_input.h"
 #include "graphics/display_adapter.h"
+#include "platform/headless/headless_front_end.h"
 #include "runtime/delay.h"
 #include "runtime/keyboard.h"
 #include "runtime/os_services.h"
@@ -141,11 +142,11 @@ TEST_F(SharedThread, EmptyKeyTestsCallTheYieldNowAndThenAndSeeWhatItDelivered) {
   EXPECT_EQ(key, "x");
 }
 
-// A test script's idle handler stands for the world at every empty test;
-// what it pushes is that test's answer.
-TEST_F(SharedThread, AnIdleHandlerRunsAtEveryEmptyTest) {
+// The headless front end, which a test's script plays, takes its turn at
+// every empty test; what it pushes is that test's answer.
+TEST_F(SharedThread, TheHeadlessFrontEndHasEveryEmptyTest) {
   int idle = 0;
-  runtime::setKeyboardIdleHandler([&idle] {
+  platform::headless::HeadlessFrontEnd frontEnd(environment_, [&idle] {
     if (++idle == 7) runtime::keyboard().pushKey({'k', 37});
   });
   std::string key;
@@ -156,7 +157,6 @@ TEST_F(SharedThread, AnIdleHandlerRunsAtEveryEmptyTest) {
   }
   EXPECT_EQ(idle, 10);
   EXPECT_EQ(answered, std::vector<int>{6});
-  runtime::setKeyboardIdleHandler(nullptr);
 }
 
 }  // namespace
