@@ -13,6 +13,7 @@
 #include "runtime/delay.h"
 #include "runtime/keyboard.h"
 #include "runtime/os_services.h"
+#include "runtime/program_end.h"
 #include "runtime/test_hooks.h"
 #include "support/scripted_environment.h"
 
@@ -157,6 +158,42 @@ TEST_F(SharedThread, TheHeadlessFrontEndHasEveryEmptyTest) {
   }
   EXPECT_EQ(idle, 10);
   EXPECT_EQ(answered, std::vector<int>{6});
+}
+
+// Its run has the standard streams of its world: an error stop waits for a
+// key only on the console both ways. Once it is gone, the system's world and
+// the blocking waits are back.
+TEST_F(SharedThread, AHeadlessRunHasTheStandardStreamsOfItsWorld) {
+  struct Case {
+    bool inputIsConsole, outputIsConsole, waitsForAKey;
+  };
+  const Case cases[] = {{true, true, true}, {false, true, false}, {true, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.inputIsConsole) + "/" + std::to_string(c.outputIsConsole));
+    runtime::resetRunForTest();
+    testing_support::ScriptedEnvironment world;
+    world.setStandardStreams(c.inputIsConsole, c.outputIsConsole);
+    int idle = 0;
+    {
+      platform::headless::HeadlessFrontEnd frontEnd(world, [&idle] {
+        ++idle;
+        runtime::keyboard().pushKey({'k', 37});
+      });
+      EXPECT_EQ(&runtime::environment(), &world);
+      EXPECT_EQ(frontEnd.run([] { runtime::raiseRunTimeError(runtime::ErrorCode::Overflow); }), 1);
+      EXPECT_EQ(runtime::os::standardInputIsConsole(), c.inputIsConsole);
+      EXPECT_EQ(runtime::os::standardOutputIsConsole(), c.outputIsConsole);
+    }
+    EXPECT_EQ(idle > 0, c.waitsForAKey);
+    EXPECT_FALSE(runtime::keyboard().keyWaiting()) << "the key wait left its key";
+    EXPECT_EQ(&runtime::environment(), &runtime::systemEnvironment());
+    // (Redirected, the poll would read the test program's own input.)
+    if (c.inputIsConsole) {
+      const int idleBefore = idle;
+      for (int i = 0; i < 10; ++i) console::pollKey();
+      EXPECT_EQ(idle, idleBefore);
+    }
+  }
 }
 
 }  // namespace
