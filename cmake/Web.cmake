@@ -57,7 +57,7 @@ endif()
 if(LISSAJOUS_BENCHMARKS)
   add_library(bench_support STATIC bench/bench_support.cpp)
   target_link_libraries(bench_support PUBLIC figure console graphics runtime platform_headless
-                                      PRIVATE runtime_test_hooks scripted_environment)
+                                      PRIVATE runtime_test_hooks graphics_test_hooks scripted_environment)
   target_include_directories(bench_support PUBLIC ${CMAKE_SOURCE_DIR}/bench)
   add_executable(drawing_rate bench/drawing_rate.cpp)
   target_link_libraries(drawing_rate PRIVATE bench_support)
