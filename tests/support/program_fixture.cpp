@@ -85,6 +85,8 @@ RunResult ProgramFixture::run(const std::function<void()>& body) {
   RunResult result;
   try {
     bool returned = false;
+    // Not the front end's run, which would ask the world for the standard
+    // streams again: they stay as the test set them, also after a reset.
     result.status = runtime::runProgram([&] {
       body();
       returned = true;
