@@ -6,7 +6,6 @@
 
 #include "console/layers.h"
 #include "figure/figure.h"
-#include "figure/test_hooks.h"
 #include "graphics/screen.h"
 #include "graphics/test_hooks.h"
 #include "runtime/clock.h"
@@ -22,7 +21,7 @@ void resetMachine() {
   console::connectLayers();
   runtime::resetRunForTest();
   graphics::resetScreenForTest();
-  figure::resetFigureState();
+  figure::figureState() = figure::FigureState{};
 }
 
 void prepareFigure(float ratio, float phase, std::int16_t period) {

@@ -2,11 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <utility>
 
 #include "figure/figure.h"
+#include "platform/headless/headless_front_end.h"
+#include "runtime/environment.h"
 #include "runtime/keyboard.h"
-#include "runtime/test_hooks.h"
 
 namespace bench {
 
@@ -20,25 +22,24 @@ struct StopDrawing {};
 
 // Draws with the given first key (e.g. 'U') and calls onSegment after each
 // segment's key poll; onSegment throws StopDrawing to end the run. The
-// callable goes straight into the keyboard's idle handler, so every segment
-// takes the drawing's slower way, through the key poll's call: for timing
-// what happens at a phase wrap, not for drawing rates.
+// callable takes the headless front end's turn at every empty key test, so
+// every segment takes the drawing's slower way, through the key poll's
+// call: for timing what happens at a phase wrap, not for drawing rates.
 template <typename OnSegment>
 void drawUntilStopped(char firstKey, OnSegment onSegment) {
   runtime::keyboard().pushKey(runtime::KeyCode{static_cast<std::uint8_t>(firstKey), 0});
-  runtime::setKeyboardIdleHandler(std::move(onSegment));
+  platform::headless::HeadlessFrontEnd frontEnd(runtime::systemEnvironment(), std::move(onSegment));
   try {
     figure::drawFigures();
   } catch (const StopDrawing&) {
   }
-  runtime::setKeyboardIdleHandler(nullptr);
 }
 
 // Draws at least `segments` segments as drawUntilStopped does and returns
 // how many were drawn. The drawing stops at the first phase wrap after
 // them, from the clock that the wraps read (the system clock all the same),
 // and the count is worked out there from the drawing's own position: the
-// segments in between run exactly as in the program, with no idle handler.
+// segments in between run exactly as in the program, with no front end at the key poll.
 // Needs a phase wrap in every round of the 18 colours: a frequency ratio
 // above 1 / (18 x colour-cycle period).
 long drawSegments(char firstKey, long segments);

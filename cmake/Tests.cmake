@@ -13,7 +13,8 @@ if(NOT DEFINED LISSAJOUS_TEST_DISCOVERY_TIMEOUT)
 endif()
 
 add_library(test_support ${PROJECT_SOURCE_DIR}/tests/support/program_fixture.cpp)
-target_link_libraries(test_support PUBLIC figure console graphics runtime scripted_environment GTest::gtest)
+target_link_libraries(test_support PUBLIC figure console graphics runtime runtime_test_hooks graphics_test_hooks platform_headless scripted_environment
+                                           GTest::gtest)
 target_include_directories(test_support PUBLIC ${PROJECT_SOURCE_DIR}/tests)
 
 # lissajous_test_program(NAME SOURCES source... [LIBRARIES library...])

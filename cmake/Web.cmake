@@ -49,13 +49,15 @@ add_subdirectory(src/figure)
 add_subdirectory(src/platform/picture)
 
 if(LISSAJOUS_TESTS OR LISSAJOUS_BENCHMARKS)
+  add_subdirectory(src/platform/headless)
   add_subdirectory(tests/support)
 endif()
 
 # The drawing rate under node, beside the native one.
 if(LISSAJOUS_BENCHMARKS)
   add_library(bench_support STATIC bench/bench_support.cpp)
-  target_link_libraries(bench_support PUBLIC figure console graphics runtime PRIVATE scripted_environment)
+  target_link_libraries(bench_support PUBLIC figure console graphics runtime platform_headless
+                                      PRIVATE runtime_test_hooks graphics_test_hooks scripted_environment)
   target_include_directories(bench_support PUBLIC ${CMAKE_SOURCE_DIR}/bench)
   add_executable(drawing_rate bench/drawing_rate.cpp)
   target_link_libraries(drawing_rate PRIVATE bench_support)
@@ -114,7 +116,7 @@ if(LISSAJOUS_WEB_PAGE)
   foreach(size 192 512)
     # The desktop icon's figure (data/CMakeLists.txt).
     add_custom_command(OUTPUT ${LISSAJOUS_WEB_OUTPUT}/icon-${size}.png
-                       COMMAND ${LISSAJOUS_WEB_ICON_TOOL} ${LISSAJOUS_WEB_OUTPUT}/icon-${size}.png ${size} 0.75 45 1 1440
+                       COMMAND ${LISSAJOUS_WEB_ICON_TOOL} ${LISSAJOUS_WEB_OUTPUT}/icon-${size}.png ${size} 0.75 45 1 4
                        DEPENDS ${LISSAJOUS_WEB_ICON_TOOL}
                        COMMENT "Drawing the page's ${size}x${size} icon"
                        VERBATIM)

@@ -19,6 +19,7 @@
 #include "graphics/display_adapter.h"
 #include "graphics/screen.h"
 #include "graphics/test_hooks.h"
+#include "platform/headless/headless_front_end.h"
 #include "runtime/keyboard.h"
 #include "runtime/numbers.h"
 #include "runtime/os_services.h"
@@ -92,21 +93,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int column = 1 + data[4] % (columns + 1);  // columns + 1: the pending wrap
 
   std::size_t next = 5;
-  runtime::setKeyboardIdleHandler([&] {
-    if (next + 2 > size) throw KeysUsedUp{};
-    std::uint8_t character = data[next] == marker ? 'x' : data[next];
-    runtime::keyboard().pushKey(runtime::KeyCode{character, data[next + 1]});
-    next += 2;
-  });
   testing_support::ScriptedEnvironment environment;
   if (reading == Reading::Redirected) {
-    environment.install();
-    runtime::os::setStandardStreamsForTest(false, true);
+    environment.setStandardStreams(false, true);
     std::string input(reinterpret_cast<const char*>(data + 5), size - 5);
     for (char& c : input)
       if (static_cast<std::uint8_t>(c) == marker) c = 'x';
     environment.setInputText(input);
   }
+  platform::headless::HeadlessFrontEnd frontEnd(environment, [&] {
+    if (next + 2 > size) throw KeysUsedUp{};
+    std::uint8_t character = data[next] == marker ? 'x' : data[next];
+    runtime::keyboard().pushKey(runtime::KeyCode{character, data[next + 1]});
+    next += 2;
+  });
+  runtime::os::detectStandardStreams();
 
   try {
     console::setTextWindow(top, bottom);

@@ -12,7 +12,8 @@
 #include "console/line_input.h"
 #include "console/number_parser.h"
 #include "runtime/numbers.h"
-#include "runtime/test_hooks.h"
+#include "runtime/os_services.h"
+#include "support/scripted_environment.h"
 
 namespace {
 
@@ -84,7 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     console::connectLayers();
     runtime::setFloatingPointEnvironment();
     // Nothing here may stop the run; if it did, it must not wait for a key.
-    runtime::os::setStandardStreamsForTest(false, false);
+    static testing_support::ScriptedEnvironment environment;
+    environment.setStandardStreams(false, false);
+    environment.install();
+    runtime::os::detectStandardStreams();
     return true;
   }();
   (void)prepared;

@@ -1,8 +1,9 @@
-// Draws the program's icon at build time: runs the figure program headless
-// with preset answers, lets it draw a number of segments into the display
-// model, and scales the figure's part of the picture to a square PNG.
+// Draws the program's icon at build time: the figure program draws the
+// figure of the preset answers for a number of horizontal cycles into the
+// display model, as --snapshot does, and the figure's part of the picture
+// is scaled to a square PNG.
 //
-//   figure_icon OUTPUT.png SIZE RATIO PHASE PERIOD SEGMENTS
+//   figure_icon OUTPUT.png SIZE RATIO PHASE PERIOD CYCLES
 #include <png.h>
 
 #include <algorithm>
@@ -14,18 +15,15 @@
 #include <vector>
 
 #include "console/layers.h"
-#include "figure/figure.h"
+#include "figure/drawing_limit.h"
 #include "figure/presets.h"
 #include "graphics/display_adapter.h"
 #include "graphics/screen.h"
 #include "runtime/numbers.h"
 #include "runtime/os_services.h"
 #include "runtime/program_end.h"
-#include "runtime/test_hooks.h"
 
 namespace {
-
-struct Stop {};
 
 // The figure's viewport in the 320x200 picture.
 constexpr int figureWidth = 320;
@@ -35,29 +33,24 @@ struct Rgba {
   std::uint8_t r = 0, g = 0, b = 0, a = 0;
 };
 
-bool drawFigure(float ratio, float phase, int period, long segments) {
+bool drawFigure(float ratio, float phase, int period, int cycles) {
   figure::PresetAnswers answers;
   answers.frequencyRatio = ratio;
   answers.initialPhase = phase;
   answers.colorCyclePeriod = static_cast<std::int16_t>(period);
   answers.startSpeed = 'U';
-  // No front end: the keyboard is polled once per segment and never has a key.
-  runtime::os::setStandardStreamsForTest(true, true);
-  long polls = 0;
-  runtime::setKeyboardIdleHandler([&] {
-    if (++polls > segments) throw Stop{};
-  });
-  try {
+  figure::DrawingLimit limit;
+  limit.cycles = cycles;
+  bool drawn = false;
+  int status = runtime::runProgram([&] {
     console::connectLayers();
     runtime::setFloatingPointEnvironment();
     runtime::recordStartState();
     graphics::adoptStartupMode();
     figure::setPresetAnswers(answers);
-    figure::runFigureProgram();
-  } catch (const Stop&) {
-    return true;
-  } catch (const runtime::ProgramExit&) {
-  }
+    drawn = figure::drawFigureUntil(limit);
+  });
+  if (status == 0 && drawn) return true;
   std::fprintf(stderr, "figure_icon: the program ended before drawing\n");
   return false;
 }
@@ -137,7 +130,7 @@ bool writePng(const std::string& path, const std::vector<Rgba>& pixels, int size
 int main(int argc, char** argv) {
   static_assert(sizeof(Rgba) == 4);
   if (argc != 7) {
-    std::fprintf(stderr, "usage: figure_icon OUTPUT.png SIZE RATIO PHASE PERIOD SEGMENTS\n");
+    std::fprintf(stderr, "usage: figure_icon OUTPUT.png SIZE RATIO PHASE PERIOD CYCLES\n");
     return 2;
   }
   const int size = std::atoi(argv[2]);
@@ -145,8 +138,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "figure_icon: size %s out of 16..1024\n", argv[2]);
     return 2;
   }
-  if (!drawFigure(std::strtof(argv[3], nullptr), std::strtof(argv[4], nullptr), std::atoi(argv[5]), std::atol(argv[6])))
-    return 1;
+  const int cycles = std::atoi(argv[6]);
+  if (cycles < 1) {
+    std::fprintf(stderr, "figure_icon: cycles %s not a positive number\n", argv[6]);
+    return 2;
+  }
+  if (!drawFigure(std::strtof(argv[3], nullptr), std::strtof(argv[4], nullptr), std::atoi(argv[5]), cycles)) return 1;
   auto picture = std::make_unique<graphics::DisplaySnapshot>();
   graphics::display().snapshot(*picture);
   if (picture->biosMode != graphics::biosGraphics256) {

@@ -3,7 +3,6 @@
 #include "console/line_input.h"
 #include "entry_ranges.h"
 #include "figure/figure.h"
-#include "figure/test_hooks.h"
 #include "graphics/screen.h"
 #include "print_steps.h"
 #include "runtime/keyboard.h"
@@ -23,7 +22,6 @@ static_assert(credit.size() == 23 && credit.substr(0, 2) == "  " && credit[2] !=
 const std::string_view creditLine = credit;
 
 FigureState theFigureState;
-void resetFigureState() { theFigureState = FigureState{}; }
 
 void runFigureProgram() {
   if (presetAnswersStartAtOnce()) drawFigures();

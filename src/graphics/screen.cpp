@@ -193,6 +193,8 @@ void adoptStartupMode() {
   textMode = textDescriptor(startup.biosMode, startup.columns, startup.rows, startup.colour);
   current = &textMode;
   theGraphicsState = GraphicsState{};
+  // No screen operation of the run has come yet.
+  used = false;
   ++mappingChangeCount;
   updateLinesReady();
   resetConsoleTo(textMode);
@@ -533,19 +535,6 @@ bool clipLine(PixelPoint& start, PixelPoint& end) {
     }
     c1 = outCode(p);
   }
-}
-
-void resetScreenForTest() {
-  auto& d = display();
-  d.setMode(biosText80);
-  d.setTextPalette(standardTextPalette);
-  d.setCursorShape(CursorShape{});
-  const std::array<Rgb6, 256> black{};
-  d.setPaletteBlock(0, 256, black.data());
-  theGraphicsState = GraphicsState{};
-  used = false;
-  adoptStartupMode();
-  updateLinesReady();
 }
 
 }  // namespace graphics

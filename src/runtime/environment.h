@@ -1,6 +1,7 @@
 // The world outside the program that it reads the time from, sleeps in and
 // reads a redirected standard input from. The program runs in the system's;
-// tests, benchmarks and fuzzers put in one of their own (test_hooks.h).
+// a front end that plays the world itself (the headless one) puts in its
+// own.
 #pragma once
 
 #include <cstdint>
@@ -25,9 +26,16 @@ class Environment {
   virtual std::optional<int> readInputByte() = 0;
   // Waits until a byte (or the end) is there; false when woken without one.
   virtual bool waitForInput() = 0;
+  // Whether standard input and output are the console, not a file or a
+  // pipe (read by os::detectStandardStreams).
+  virtual bool inputIsConsole() = 0;
+  virtual bool outputIsConsole() = 0;
 };
 
 Environment& systemEnvironment();
+// The clocks, the sleep and the standard streams from now on come from
+// `environment`, which outlives its use; null puts the system's back.
+void setEnvironment(Environment* environment);
 
 namespace detail {
 extern Environment* environment;  // never null

@@ -9,7 +9,6 @@
 #include "delay.h"
 #include "environment.h"
 #include "program_end.h"
-#include "test_hooks.h"
 
 namespace runtime {
 
@@ -19,10 +18,16 @@ namespace detail {
 bool inputIsConsole = true;
 bool outputIsConsole = true;
 std::atomic<bool> endRequested{false};
+
+int endEvent() {
+  static const int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  return fd;
+}
 }  // namespace detail
 
 namespace {
 
+using detail::endEvent;
 using detail::endRequested;
 using detail::inputIsConsole;
 using detail::outputIsConsole;
@@ -32,12 +37,6 @@ void (*consoleWriter)(std::uint8_t) = nullptr;
 bool breakFlag = true;
 void (*beforeWaitHook)() = nullptr;
 std::string pendingExitMessage;
-
-// Readable once the end of the run was asked for: wakes a wait for input.
-int endEvent() {
-  static const int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  return fd;
-}
 
 bool isRedirected(int fd) {
   struct stat info {};
@@ -74,6 +73,9 @@ class SystemEnvironment final : public Environment {
     beforeWait();
     return waitForInputOrEnd();
   }
+
+  bool inputIsConsole() override { return !isRedirected(STDIN_FILENO); }
+  bool outputIsConsole() override { return !isRedirected(STDOUT_FILENO); }
 
  private:
   // Until standard input has something to read (or has ended, or an end
@@ -114,12 +116,8 @@ KeyCode flushAndWaitKey() {
 }
 
 void detectStandardStreams() {
-  inputIsConsole = !isRedirected(STDIN_FILENO);
-  outputIsConsole = !isRedirected(STDOUT_FILENO);
-}
-void setStandardStreamsForTest(bool input, bool output) {
-  inputIsConsole = input;
-  outputIsConsole = output;
+  inputIsConsole = environment().inputIsConsole();
+  outputIsConsole = environment().outputIsConsole();
 }
 std::optional<int> pollStandardInputByte() { return environment().pollInputByte(); }
 
@@ -167,32 +165,12 @@ std::string exitMessage() { return pendingExitMessage; }
 
 void exitProcess(int status) { throw ProgramExit{status}; }
 
-void resetForTest() {
-  inputIsConsole = true;
-  outputIsConsole = true;
-  breakFlag = true;
-  setEnvironment(nullptr);
-  endRequested.store(false);
-  if (int event = endEvent(); event >= 0) {
-    std::uint64_t drained = 0;
-    (void)!read(event, &drained, sizeof drained);
-  }
-  pendingExitMessage.clear();
-}
-
 }  // namespace os
 
 Environment& systemEnvironment() { return os::theSystemEnvironment; }
 Environment* detail::environment = &os::theSystemEnvironment;
 void setEnvironment(Environment* environment) {
   detail::environment = environment ? environment : &os::theSystemEnvironment;
-}
-
-void resetRunForTest() {
-  os::resetForTest();
-  resetKeyboard();
-  resetProgramEnd();
-  setFloatingPointEnvironment();
 }
 
 int runProgram(const std::function<void()>& body) {

@@ -33,10 +33,14 @@ void flushKeyboard();
 KeyCode flushAndWaitKey();
 
 // Standard input counts as redirected when it is a regular file or a pipe;
-// standard output likewise. Decided by detectStandardStreams at start.
+// standard output likewise. Decided by detectStandardStreams at start, as
+// the environment in use says.
 void detectStandardStreams();
 namespace detail {
 extern bool inputIsConsole, outputIsConsole;
+// Readable once the end of the run was asked for: wakes a wait for input
+// (-1 when the system has none).
+int endEvent();
 }  // namespace detail
 // Inline: the drawing's key poll asks after every segment.
 inline bool standardInputIsConsole() { return detail::inputIsConsole; }

@@ -1,38 +1,37 @@
-// The test hooks of the keyboard, in a file of their own: the program never
-// links them.
 #include "test_hooks.h"
 
-#include <utility>
+#include <unistd.h>
 
+#include <cstdint>
+
+#include "environment.h"
+#include "keyboard.h"
+#include "numbers.h"
 #include "os_services.h"
+#include "program_end.h"
 
 namespace runtime {
 
-namespace {
-
-std::function<void()> idleHandler;
-
-// The handler takes the thread at every empty key test, as a front end
-// that shares it would; the waits look again at once, and the sleeps sleep.
-void lendToIdleHandler(std::int64_t until) {
-  if (until == os::yieldIfDue) {
-    idleHandler();
-  } else if (until != os::untilKeyArrives) {
-    keyboard().sleepUntilKeyOr(until);
+void os::resetForTest() {
+  detail::inputIsConsole = true;
+  detail::outputIsConsole = true;
+  setBreakChecking(true);
+  setEnvironment(nullptr);
+  detail::endRequested.store(false);
+  // A request left readable would wake every later wait for input at once.
+  if (int event = detail::endEvent(); event >= 0) {
+    std::uint64_t drained = 0;
+    (void)!read(event, &drained, sizeof drained);
   }
+  setExitMessage({});
 }
 
-}  // namespace
-
-void setKeyboardIdleHandler(std::function<void()> handler) {
-  idleHandler = std::move(handler);
-  os::setSharedThreadYield(idleHandler ? &lendToIdleHandler : nullptr, 1);
-}
-
-void resetKeyboard() {
+void resetRunForTest() {
+  os::resetForTest();
   keyboard().flush();
   keyboard().setReading(false);
-  setKeyboardIdleHandler(nullptr);
+  resetProgramEnd();
+  setFloatingPointEnvironment();
 }
 
 }  // namespace runtime

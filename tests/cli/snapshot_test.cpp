@@ -10,7 +10,6 @@
 #include <fstream>
 
 #include "graphics/display_adapter.h"
-#include "runtime/test_hooks.h"
 #include "support/png_reader.h"
 #include "support/program_fixture.h"
 
@@ -23,8 +22,8 @@ class SnapshotTest : public testing_support::ProgramFixture {
  protected:
   void SetUp() override {
     ProgramFixture::SetUp();
-    // The snapshot polls no script: its run needs no idle handler.
-    runtime::resetKeyboard();
+    // The snapshot polls no script.
+    stopScript();
     folder_ = fs::temp_directory_path() / ("lissajous-snapshot-" + std::to_string(getpid()));
     fs::create_directories(folder_);
   }

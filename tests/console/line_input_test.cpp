@@ -13,7 +13,6 @@
 #include "runtime/keyboard.h"
 #include "runtime/os_services.h"
 #include "runtime/program_end.h"
-#include "runtime/test_hooks.h"
 #include "support/program_fixture.h"
 
 namespace {
@@ -226,7 +225,7 @@ TEST_F(LineInput, TheEchoUsesTheConsoleColours) {
 
 TEST_F(LineInput, ControlCodesShowAsGlyphs) {
   console::setTextColor(14, 1);
-  runtime::os::setStandardStreamsForTest(false, true);
+  setStandardStreams(false, true);
   environment().setInputText(
       std::string("a\x07"
                   "b\x1b\n",
@@ -515,7 +514,7 @@ TEST_F(LineInput, BreakAtTheEndOfAFullRowFollowsOnTheNextRow) {
 class RedirectedInput : public LineInput {
  protected:
   void redirect(const std::string& text) {
-    runtime::os::setStandardStreamsForTest(false, true);
+    setStandardStreams(false, true);
     environment().setInputText(text);
   }
 };

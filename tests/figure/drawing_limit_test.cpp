@@ -15,7 +15,6 @@
 #include "graphics/screen.h"
 #include "graphics/test_hooks.h"
 #include "runtime/delay.h"
-#include "runtime/test_hooks.h"
 
 namespace figure_testing {
 namespace {

@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "figure/figure.h"
-#include "figure/test_hooks.h"
 
 namespace {
 
@@ -14,7 +13,7 @@ std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
 class SineTableTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    figure::resetFigureState();
+    figure::figureState() = figure::FigureState{};
     figure::buildSineTable();
   }
   const std::array<float, 361>& table() { return figure::figureState().sineTable; }

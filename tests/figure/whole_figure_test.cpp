@@ -25,7 +25,6 @@
 #include "runtime/delay.h"
 #include "runtime/keyboard.h"
 #include "runtime/os_services.h"
-#include "runtime/test_hooks.h"
 
 namespace figure_testing {
 namespace {
@@ -305,7 +304,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WholeFigure, ::testing::ValuesIn(figureCases),
 class DrawingWithoutScript : public FigureFixture {
  public:
   void startWith(const FigureCase& c, char speed) {
-    runtime::setKeyboardIdleHandler(nullptr);
+    stopScript();
     figure::PresetAnswers answers;
     answers.frequencyRatio = std::strtof(c.ratio, nullptr);
     answers.initialPhase = std::strtof(c.phase, nullptr);

@@ -44,12 +44,13 @@
 #include "figure/figure.h"
 #include "graphics/display_adapter.h"
 #include "graphics/screen.h"
+#include "platform/headless/headless_front_end.h"
 #include "platform/picture/picture.h"
 #include "platform/terminal/pixel_picture.h"
 #include "runtime/keyboard.h"
 #include "runtime/os_services.h"
 #include "runtime/program_end.h"
-#include "runtime/test_hooks.h"
+#include "support/scripted_environment.h"
 
 namespace {
 
@@ -146,8 +147,9 @@ bool runSteps(const std::vector<std::string>& steps) {
   // after them: let the program see the keyboard empty before stopping it.
   long finalIdle = std::max(pendingIdle, 2L);
 
-  runtime::os::setStandardStreamsForTest(true, true);
-  runtime::setKeyboardIdleHandler([&] {
+  // The console both, as the front ends' runs have them.
+  testing_support::ScriptedEnvironment world;
+  platform::headless::HeadlessFrontEnd frontEnd(world, [&] {
     if (!keys.empty()) {
       if (idles.front()-- > 0) return;
       idles.pop_front();
@@ -165,7 +167,7 @@ bool runSteps(const std::vector<std::string>& steps) {
     graphics::adoptStartupMode();
     // With the end's clean-up: the screen a front end shows last is the one
     // given back.
-    runtime::runProgram(figure::runFigureProgram);
+    frontEnd.run(figure::runFigureProgram);
   } catch (const Stop&) {
   }
   return true;

@@ -23,7 +23,7 @@ using runtime::KeyCode;
 
 KeyCode numbered(int n) { return KeyCode{static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8)}; }
 
-// A buffer of its own, with no idle handler: nothing is pushed behind its back.
+// A buffer of its own, with no front end: nothing is pushed behind its back.
 class TypeAhead : public ::testing::Test {
  protected:
   void SetUp() override { runtime::os::resetForTest(); }
@@ -114,7 +114,7 @@ class KeysFromAFrontEnd : public testing_support::ProgramFixture {
  protected:
   void SetUp() override {
     ProgramFixture::SetUp();
-    runtime::setKeyboardIdleHandler(nullptr);
+    stopScript();
   }
   // The wait ends, the normal way, when a front end asks for the end from
   // its own thread while the program waits.
@@ -194,6 +194,7 @@ class RedirectedInput : public KeysFromAFrontEnd {
     savedInput_ = dup(STDIN_FILENO);
     ASSERT_GE(savedInput_, 0);
     ASSERT_EQ(dup2(pipe_[0], STDIN_FILENO), STDIN_FILENO);
+    environment().useSystemStreams();
     runtime::os::detectStandardStreams();
     ASSERT_FALSE(runtime::os::standardInputIsConsole());
   }

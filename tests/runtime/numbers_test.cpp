@@ -11,7 +11,6 @@
 #include "runtime/numbers.h"
 #include "runtime/os_services.h"
 #include "runtime/program_end.h"
-#include "runtime/test_hooks.h"
 #include "support/program_fixture.h"
 
 namespace {
@@ -31,7 +30,7 @@ class Numbers : public ProgramFixture {
   void SetUp() override {
     ProgramFixture::SetUp();
     // Redirected streams: a fault ends the run at once, without a key wait.
-    runtime::os::setStandardStreamsForTest(false, false);
+    setStandardStreams(false, false);
   }
 
   // Runs body, which must stop the run with a run-time error; returns its number.

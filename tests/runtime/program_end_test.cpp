@@ -11,7 +11,6 @@
 #include "runtime/keyboard.h"
 #include "runtime/os_services.h"
 #include "runtime/program_end.h"
-#include "runtime/test_hooks.h"
 #include "support/program_fixture.h"
 
 namespace {
@@ -45,7 +44,7 @@ class ProgramEnd : public ProgramFixture {
   }
   // The buffer's contents without asking the script for more.
   bool keysWaiting() {
-    runtime::setKeyboardIdleHandler(nullptr);
+    stopScript();
     return runtime::keyboard().hasKey();
   }
 };
@@ -114,7 +113,7 @@ TEST_F(ProgramEnd, WithoutTheConsoleThereIsNoPromptAndNoWait) {
     SCOPED_TRACE(std::to_string(c.inputIsConsole) + "/" + std::to_string(c.outputIsConsole));
     graphics::resetScreenForTest();
     runtime::resetProgramEnd();
-    runtime::os::setStandardStreamsForTest(c.inputIsConsole, c.outputIsConsole);
+    setStandardStreams(c.inputIsConsole, c.outputIsConsole);
     // An empty script: a key wait would stop the run with ScriptEnd.
     RunResult result = run([] {
       graphics::display().setCursorPosition(2, 0);
@@ -152,7 +151,7 @@ TEST_F(ProgramEnd, ErrorMessages) {
 }
 
 TEST_F(ProgramEnd, AnUnknownErrorNumberStillStopsTheRun) {
-  runtime::os::setStandardStreamsForTest(false, false);
+  setStandardStreams(false, false);
   RunResult result = run([] { runtime::raiseRunTimeError(static_cast<runtime::ErrorCode>(99)); });
   EXPECT_TRUE(result.exited);
   EXPECT_EQ(result.status, 1);
@@ -181,7 +180,7 @@ TEST_F(ProgramEnd, BreakWritesAtTheCursorPromptsAndEndsWell) {
 }
 
 TEST_F(ProgramEnd, BreakDiscardsWaitingKeys) {
-  runtime::os::setStandardStreamsForTest(false, false);
+  setStandardStreams(false, false);
   RunResult result = run([] {
     runtime::keyboard().pushKey({'a', 0});
     runtime::keyboard().pushKey({'b', 0});

@@ -9,9 +9,11 @@
 
 #include "console/line_input.h"
 #include "graphics/display_adapter.h"
+#include "platform/headless/headless_front_end.h"
 #include "runtime/delay.h"
 #include "runtime/keyboard.h"
 #include "runtime/os_services.h"
+#include "runtime/program_end.h"
 #include "runtime/test_hooks.h"
 #include "support/scripted_environment.h"
 
@@ -141,11 +143,11 @@ TEST_F(SharedThread, EmptyKeyTestsCallTheYieldNowAndThenAndSeeWhatItDelivered) {
   EXPECT_EQ(key, "x");
 }
 
-// A test script's idle handler stands for the world at every empty test;
-// what it pushes is that test's answer.
-TEST_F(SharedThread, AnIdleHandlerRunsAtEveryEmptyTest) {
+// The headless front end, which a test's script plays, takes its turn at
+// every empty test; what it pushes is that test's answer.
+TEST_F(SharedThread, TheHeadlessFrontEndHasEveryEmptyTest) {
   int idle = 0;
-  runtime::setKeyboardIdleHandler([&idle] {
+  platform::headless::HeadlessFrontEnd frontEnd(environment_, [&idle] {
     if (++idle == 7) runtime::keyboard().pushKey({'k', 37});
   });
   std::string key;
@@ -156,7 +158,42 @@ TEST_F(SharedThread, AnIdleHandlerRunsAtEveryEmptyTest) {
   }
   EXPECT_EQ(idle, 10);
   EXPECT_EQ(answered, std::vector<int>{6});
-  runtime::setKeyboardIdleHandler(nullptr);
+}
+
+// Its run has the standard streams of its world: an error stop waits for a
+// key only on the console both ways. Once it is gone, the system's world and
+// the blocking waits are back.
+TEST_F(SharedThread, AHeadlessRunHasTheStandardStreamsOfItsWorld) {
+  struct Case {
+    bool inputIsConsole, outputIsConsole, waitsForAKey;
+  };
+  const Case cases[] = {{true, true, true}, {false, true, false}, {true, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.inputIsConsole) + "/" + std::to_string(c.outputIsConsole));
+    runtime::resetRunForTest();
+    testing_support::ScriptedEnvironment world;
+    world.setStandardStreams(c.inputIsConsole, c.outputIsConsole);
+    int idle = 0;
+    {
+      platform::headless::HeadlessFrontEnd frontEnd(world, [&idle] {
+        ++idle;
+        runtime::keyboard().pushKey({'k', 37});
+      });
+      EXPECT_EQ(&runtime::environment(), &world);
+      EXPECT_EQ(frontEnd.run([] { runtime::raiseRunTimeError(runtime::ErrorCode::Overflow); }), 1);
+      EXPECT_EQ(runtime::os::standardInputIsConsole(), c.inputIsConsole);
+      EXPECT_EQ(runtime::os::standardOutputIsConsole(), c.outputIsConsole);
+    }
+    EXPECT_EQ(idle > 0, c.waitsForAKey);
+    EXPECT_FALSE(runtime::keyboard().keyWaiting()) << "the key wait left its key";
+    EXPECT_EQ(&runtime::environment(), &runtime::systemEnvironment());
+    // (Redirected, the poll would read the test program's own input.)
+    if (c.inputIsConsole) {
+      const int idleBefore = idle;
+      for (int i = 0; i < 10; ++i) console::pollKey();
+      EXPECT_EQ(idle, idleBefore);
+    }
+  }
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include "console/line_input.h"
 #include "console/test_hooks.h"
 #include "figure/figure.h"
-#include "figure/test_hooks.h"
 #include "graphics/screen.h"
 #include "graphics/test_hooks.h"
 #include "runtime/program_end.h"
@@ -18,20 +17,24 @@ void ProgramFixture::SetUp() {
   runtime::resetRunForTest();
   graphics::resetScreenForTest();
   console::resetLineInputForTest();
-  figure::resetFigureState();
+  figure::figureState() = figure::FigureState{};
   bellsAtStart_ = runtime::os::bellCount();
   environment_.setClock([this] {
     long t = clock_ % (24L * 3600 * 100);
     return runtime::TimeOfDay{static_cast<int>(t / 360000), static_cast<int>(t / 6000 % 60),
                               static_cast<int>(t / 100 % 60), static_cast<int>(t % 100)};
   });
-  environment_.install();
-  runtime::setKeyboardIdleHandler([this] { onIdle(); });
+  frontEnd_.emplace(environment_, [this] { onIdle(); });
 }
 
 void ProgramFixture::TearDown() {
-  runtime::resetKeyboard();
-  runtime::os::resetForTest();
+  frontEnd_.reset();
+  runtime::resetRunForTest();
+}
+
+void ProgramFixture::setStandardStreams(bool inputIsConsole, bool outputIsConsole) {
+  environment_.setStandardStreams(inputIsConsole, outputIsConsole);
+  runtime::os::detectStandardStreams();
 }
 
 void ProgramFixture::script(std::initializer_list<Step> steps) {
@@ -82,6 +85,8 @@ RunResult ProgramFixture::run(const std::function<void()>& body) {
   RunResult result;
   try {
     bool returned = false;
+    // Not the front end's run, which would ask the world for the standard
+    // streams again: they stay as the test set them, also after a reset.
     result.status = runtime::runProgram([&] {
       body();
       returned = true;

@@ -7,17 +7,19 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "graphics/display_adapter.h"
+#include "platform/headless/headless_front_end.h"
 #include "runtime/keyboard.h"
 #include "runtime/os_services.h"
 #include "support/scripted_environment.h"
 
 namespace testing_support {
 
-// Thrown by the idle handler when the script has nothing more to give: the
+// Thrown at an empty key test when the script has nothing more to give: the
 // test has seen what it wanted and stops the program there.
 struct ScriptEnd {};
 
@@ -90,6 +92,12 @@ class ProgramFixture : public ::testing::Test {
   // The run's environment: the clock above, and what a test scripts (a
   // monotonic clock and sleep, a redirected standard input).
   ScriptedEnvironment& environment() { return environment_; }
+  // Whether standard input and output are the console, from now on (the
+  // console both, unless set).
+  void setStandardStreams(bool inputIsConsole, bool outputIsConsole);
+  // From now on the script is left alone: nothing is pushed at the empty key
+  // tests, and the key waits block (for keys from a thread of the test's).
+  void stopScript() { frontEnd_->setIdle({}); }
 
   // The screen, 1-based as the console counts.
   std::string rowText(int row) const;  // whole row as characters
@@ -109,6 +117,7 @@ class ProgramFixture : public ::testing::Test {
   long clock_ = 12 * 3600 * 100;
   std::uint32_t bellsAtStart_ = 0;
   ScriptedEnvironment environment_;
+  std::optional<platform::headless::HeadlessFrontEnd> frontEnd_;
 };
 
 }  // namespace testing_support

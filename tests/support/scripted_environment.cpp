@@ -1,7 +1,5 @@
 #include "scripted_environment.h"
 
-#include "runtime/test_hooks.h"
-
 namespace testing_support {
 
 ScriptedEnvironment::~ScriptedEnvironment() {
@@ -38,5 +36,13 @@ std::optional<int> ScriptedEnvironment::readInputByte() {
 }
 
 bool ScriptedEnvironment::waitForInput() { return input_ || runtime::systemEnvironment().waitForInput(); }
+
+bool ScriptedEnvironment::inputIsConsole() {
+  return streams_ ? streams_->input : runtime::systemEnvironment().inputIsConsole();
+}
+
+bool ScriptedEnvironment::outputIsConsole() {
+  return streams_ ? streams_->output : runtime::systemEnvironment().outputIsConsole();
+}
 
 }  // namespace testing_support

@@ -1,7 +1,9 @@
 // The world outside the program as a test, a benchmark or a fuzzer plays
 // it: a time of day it sets, a monotonic clock and a sleep it moves, the
-// bytes of a redirected standard input. What it leaves unscripted is the
-// system's.
+// bytes of a redirected standard input, whether the standard streams are
+// the console. What it leaves unscripted is the system's, apart from the
+// streams, which are the console unless set: a test's run must not depend on
+// how the test program was started.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +23,8 @@ class ScriptedEnvironment final : public runtime::Environment {
   // Puts the system's back if this one is still in use.
   ~ScriptedEnvironment() override;
 
-  // From now on the program's environment.
+  // From now on the program's environment, without a front end (the
+  // headless front end puts in its own).
   void install();
 
   // An empty function gives the system's clock back.
@@ -39,19 +42,31 @@ class ScriptedEnvironment final : public runtime::Environment {
     inputPosition_ = 0;
   }
 
+  // What os::detectStandardStreams finds next.
+  void setStandardStreams(bool inputIsConsole, bool outputIsConsole) {
+    streams_ = Streams{inputIsConsole, outputIsConsole};
+  }
+  void useSystemStreams() { streams_.reset(); }
+
   runtime::TimeOfDay timeOfDay() override;
   std::int64_t steadyNanoseconds() override;
   void sleepTo(std::int64_t until) override;
   std::optional<int> pollInputByte() override;
   std::optional<int> readInputByte() override;
   bool waitForInput() override;
+  bool inputIsConsole() override;
+  bool outputIsConsole() override;
 
  private:
+  struct Streams {
+    bool input = true, output = true;
+  };
   std::function<runtime::TimeOfDay()> clock_;
   std::function<std::int64_t()> now_;
   std::function<void(std::int64_t)> sleepTo_;
   std::optional<std::string> input_;
   std::size_t inputPosition_ = 0;
+  std::optional<Streams> streams_ = Streams{};
 };
 
 }  // namespace testing_support
