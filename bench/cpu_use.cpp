@@ -302,23 +302,12 @@ std::vector<Row> runWindow(const std::string& binary) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string binary = LISSAJOUS_BINARY;
-  bool terminal = true, window = true;
-  for (int i = 1; i < argc; ++i) {
-    std::string argument = argv[i];
-    if (argument == "--seconds" && i + 1 < argc)
-      measureSeconds = std::atof(argv[++i]);
-    else if (argument == "--terminal-only")
-      window = false;
-    else if (argument == "--window-only")
-      terminal = false;
-    else
-      binary = argument;
-  }
-  if (access(binary.c_str(), X_OK) != 0) {
-    std::fprintf(stderr, "cpu_use: %s is not a program\n", binary.c_str());
+  bench::FrontEndsToMeasure run{LISSAJOUS_BINARY};
+  if (!bench::parseFrontEndsToMeasure(
+          argc, argv, "cpu_use", "--seconds", [](const char* value) { measureSeconds = std::atof(value); }, run))
     return 2;
-  }
+  const std::string& binary = run.binary;
+  const bool terminal = run.terminal, window = run.window;
   std::printf("CPU use of %s, %.1f s per state (100 %% = one core)\n", binary.c_str(), measureSeconds);
   if (terminal) printTable("Terminal front end (pseudo-terminal, 160x50):", runTerminal(binary));
   if (window) printTable("Window front end (Xvfb 1600x1000, no window manager):", runWindow(binary));

@@ -397,23 +397,13 @@ class WindowRun {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string binary = LISSAJOUS_BINARY;
-  bool terminal = true, window = true;
-  for (int i = 1; i < argc; ++i) {
-    std::string argument = argv[i];
-    if (argument == "--keys" && i + 1 < argc)
-      keyCount = std::max(1, std::atoi(argv[++i]));
-    else if (argument == "--terminal-only")
-      window = false;
-    else if (argument == "--window-only")
-      terminal = false;
-    else
-      binary = argument;
-  }
-  if (access(binary.c_str(), X_OK) != 0) {
-    std::fprintf(stderr, "echo_latency: %s is not a program\n", binary.c_str());
+  bench::FrontEndsToMeasure run{LISSAJOUS_BINARY};
+  if (!bench::parseFrontEndsToMeasure(
+          argc, argv, "echo_latency", "--keys", [](const char* value) { keyCount = std::max(1, std::atoi(value)); },
+          run))
     return 2;
-  }
+  const std::string& binary = run.binary;
+  const bool terminal = run.terminal, window = run.window;
   std::printf("Key to echo of %s, %d keys per front end\n", binary.c_str(), keyCount);
   if (terminal) {
     TerminalFigures figures = measureTerminal(binary);

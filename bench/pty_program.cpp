@@ -3,6 +3,7 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace bench {
@@ -23,6 +24,26 @@ pid_t startOnPseudoTerminal(const std::string& binary, const std::vector<std::st
   setenv("LANG", "C.UTF-8", 1);
   execv(binary.c_str(), argv.data());
   _exit(127);
+}
+
+bool parseFrontEndsToMeasure(int argc, char** argv, const char* tool, const char* option,
+                             const std::function<void(const char*)>& takeValue, FrontEndsToMeasure& run) {
+  for (int i = 1; i < argc; ++i) {
+    std::string argument = argv[i];
+    if (argument == option && i + 1 < argc)
+      takeValue(argv[++i]);
+    else if (argument == "--terminal-only")
+      run.window = false;
+    else if (argument == "--window-only")
+      run.terminal = false;
+    else
+      run.binary = argument;
+  }
+  if (access(run.binary.c_str(), X_OK) != 0) {
+    std::fprintf(stderr, "%s: %s is not a program\n", tool, run.binary.c_str());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace bench

@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,5 +17,18 @@ namespace bench {
 // the child's pid and sets `master` to the terminal's side, or returns -1.
 pid_t startOnPseudoTerminal(const std::string& binary, const std::vector<std::string>& arguments, winsize size,
                             int& master);
+
+// The command line of a tool that measures both front ends:
+// [--terminal-only | --window-only] [--OPTION VALUE] [BINARY].
+struct FrontEndsToMeasure {
+  std::string binary;
+  bool terminal = true;
+  bool window = true;
+};
+// Parses it into `run` (whose binary is the default), handing the value of
+// `option` to `takeValue`; false, with the reason on standard error, when
+// the binary cannot be run.
+bool parseFrontEndsToMeasure(int argc, char** argv, const char* tool, const char* option,
+                             const std::function<void(const char*)>& takeValue, FrontEndsToMeasure& run);
 
 }  // namespace bench
