@@ -71,7 +71,7 @@ if(LISSAJOUS_WEB_PAGE)
   # number parser, and the page's side, called from the browser's events
   # and frames while the program waits (instrumented, they made a third of
   # the page's code).
-  set(page_never_waits "'cli::*','figure::buildSineTable()','console::parseNumberText*','platform::web::*','platform::(anonymous namespace)::present()','web_key_down','web_key_up','web_text','web_frame','web_set_text_output_size','web_focus_lost'")
+  set(page_never_waits "'cli::*','graphics::*','figure::buildSineTable()','console::parseNumberText*','platform::web::*','platform::(anonymous namespace)::present()','web_key_down','web_key_up','web_text','web_frame','web_set_text_output_size','web_focus_lost'")
   set(page_link_options
     # The program keeps the page's only thread and lends it back in its waits.
     -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 "-sASYNCIFY_IMPORTS=['page_wait']"
