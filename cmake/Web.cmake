@@ -67,10 +67,13 @@ add_subdirectory(src/platform/web)
 if(LISSAJOUS_WEB_PAGE)
   add_subdirectory(src/cli)
   set(page_sources ${CMAKE_SOURCE_DIR}/src/platform/web)
-  # Nor these, which only compute: the command line, the sine table, the
-  # number parser, and the page's side, called from the browser's events
-  # and frames while the program waits (instrumented, they made a third of
-  # the page's code).
+  # Nor these, which only compute: the command line, the graphics library
+  # (it calls out only to reset the console after a mode change, and to a
+  # change listener that the page does not set), the sine table, the number
+  # parser, and the page's side, called from the browser's events and frames
+  # while the program waits (instrumented, they made a third of the page's
+  # code; the graphics library instrumented, every line of the drawing ran
+  # through asyncify's bookkeeping).
   set(page_never_waits "'cli::*','graphics::*','figure::buildSineTable()','console::parseNumberText*','platform::web::*','platform::(anonymous namespace)::present()','web_key_down','web_key_up','web_text','web_frame','web_set_text_output_size','web_focus_lost'")
   set(page_link_options
     # The program keeps the page's only thread and lends it back in its waits.
@@ -78,10 +81,11 @@ if(LISSAJOUS_WEB_PAGE)
     # Never on the way to a wait, which asyncify cannot tell: they throw or
     # end the run (its key wait comes after the catch), match a throw to its
     # catch, print (the delay factor at a phase wrap), or read the time of
-    # day. Instrumented, or counted as calls that may wait, they would slow
+    # day or the monotonic clock (a speed key, the end of a limited drawing).
+    # Instrumented, or counted as calls that may wait, they would slow
     # the drawing loop, its line walk and its clock reads. (The monotonic
     # clock is read only where the drawing sleeps anyway, and is inlined.)
-    "-sASYNCIFY_REMOVE=['std::terminate()','std::__2::__throw_*','__cxa_can_catch','__cxa_is_pointer_type','runtime::raiseRunTimeError(runtime::ErrorCode)','runtime::breakStop()','runtime::endProgram()','runtime::runExitCleanUp()','figure::recalibrateDelay()','runtime::secondsSinceMidnight()',${page_never_waits}]"
+    "-sASYNCIFY_REMOVE=['std::terminate()','std::__2::__throw_*','__cxa_can_catch','__cxa_is_pointer_type','runtime::raiseRunTimeError(runtime::ErrorCode)','runtime::breakStop()','runtime::endProgram()','runtime::runExitCleanUp()','figure::recalibrateDelay()','runtime::secondsSinceMidnight()','figure::stopDrawingWhenDue*','figure::applyHotKeyCharacter*','figure::(anonymous namespace)::changeSpeed*',${page_never_waits}]"
     -sENVIRONMENT=web -sEXPORTED_RUNTIME_METHODS=['ccall'] -sINITIAL_MEMORY=16777216
     # The text screen at a large screen's device pixels takes tens of MB.
     -sALLOW_MEMORY_GROWTH=1

@@ -125,19 +125,22 @@ struct Place {
   std::size_t ahead = 0;
 };
 
-// The vertical phase steps by the ratio; past 360 (strictly: a phase of
-// exactly 360 uses the table's last entry) the delay is recalibrated and
-// one 360 taken off.
+// The vertical phase steps by the ratio.
 inline void stepPhase(FigureState& st, Place& at) {
   st.horizontalDegree = at.degree;
   st.verticalPhase = at.phase = phaseSum(at.phase, at.ratio, at.exact);
-  at.entry = at.ahead;
+}
+
+// Past 360 (strictly: a phase of exactly 360 uses the table's last entry)
+// the delay is recalibrated and one 360 taken off; then the phase's sine
+// entry, and where the steps are exact the next segment's.
+inline void wrapPhase(FigureState& st, Place& at) {
   if (at.phase > 360.0) [[unlikely]] {
     recalibrateDelay();
     st.verticalPhase = at.phase = phaseSum(at.phase, -360.0, at.exact);
     at.entry = phaseEntry(at.phase);
-  } else if (!at.exact) {
-    at.entry = phaseEntry(at.phase);
+  } else {
+    at.entry = at.exact ? at.ahead : phaseEntry(at.phase);
   }
   if (at.exact) at.ahead = entryAhead(at.phase, at.ratio);
 }
@@ -185,6 +188,7 @@ inline void advance(FigureState& st, Place& at) {
   st.cycleIndex = static_cast<std::int16_t>(at.cycle);
   for (;;) {
     stepPhase(st, at);
+    wrapPhase(st, at);
     drawLine(st, at);
     pollHotKey(st);
     delaySegment();
