@@ -91,6 +91,14 @@ if(LISSAJOUS_WEB_PAGE)
     -sALLOW_MEMORY_GROWTH=1
     # No files: standard output and error go to the page (Module.print).
     -sFILESYSTEM=0
+    # The optimiser inlines every function of one caller, so that the wait
+    # and the key poll's slower way, with the calls in them that may wait,
+    # would join the drawing loop, all of which asyncify then instruments:
+    # with this the page drew 33.3, 36.2 and 36.0 M segments/s against 30.7,
+    # 32.2 and 29.5 M without it (sets of three, three and five runs back to
+    # back, bench/web_page_measure.js --rate-only, 2026-12-26), for 8 KB of
+    # code.
+    -sBINARYEN_EXTRA_PASSES=--one-caller-inline-max-function-size=40
     --pre-js ${page_sources}/page.js)
 
   # The page to serve: index.html loads index.js, which loads index.wasm.
