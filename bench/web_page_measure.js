@@ -9,7 +9,10 @@
 // each run. Each run starts a fresh browser (a cold cache); the figures are
 // medians over the runs, with their range.
 //
-//   node bench/web_page_measure.js PAGE_FOLDER [--runs N] [--native FRONTEND_RATE]
+//   node bench/web_page_measure.js PAGE_FOLDER [--runs N] [--native FRONTEND_RATE] [--rate-only]
+//
+// --rate-only measures the drawing rate (and the native one) and nothing
+// else, for trying out changes to it.
 //
 // The drawing rate is read from the picture itself: with ratio 1 and phase
 // 90 the figure is one ellipse drawn over itself, in a new colour every
@@ -24,15 +27,16 @@ const zlib = require('zlib');
 const driver = require('../tests/e2e/web_driver.js');
 
 const args = process.argv.slice(2);
-let page = null, runs = 5, native = null;
+let page = null, runs = 5, native = null, rateOnly = false;
 for (let i = 0; i < args.length; ++i) {
   if (args[i] === '--runs') runs = +args[++i];
   else if (args[i] === '--native') native = args[++i];
+  else if (args[i] === '--rate-only') rateOnly = true;
   else if (!page) page = args[i];
   else throw new Error(`unknown argument ${args[i]}`);
 }
 if (!page || !fs.existsSync(path.join(page, 'index.html'))) {
-  process.stderr.write('usage: web_page_measure.js PAGE_FOLDER [--runs N] [--native FRONTEND_RATE]\n');
+  process.stderr.write('usage: web_page_measure.js PAGE_FOLDER [--runs N] [--native FRONTEND_RATE] [--rate-only]\n');
   process.exit(2);
 }
 
@@ -138,29 +142,31 @@ async function oneRun(url) {
   try {
     await browser.attach();
     const result = {};
-    result.idleBlank = await cpuOver(browser, 2000, 4, 'about:blank');
+    if (!rateOnly) result.idleBlank = await cpuOver(browser, 2000, 4, 'about:blank');
     await driver.command(browser, `open ${url}`);
     result.firstFrame = parseFloat(await driver.command(browser, 'wait-frame 10000'));
-    result.cpuRatioPrompt = await cpuOver(browser, 2000, 4, 'ratio prompt');
-    // The first key of the visit: from its keydown to the next frame put on
-    // the canvas (its echo).
-    await driver.command(browser, 'focus');
-    await browser.evaluate(`window.__firstKey = new Promise((resolve) => {
-      let keyAt = null;
-      document.addEventListener('keydown', () => { if (keyAt === null) keyAt = performance.now(); }, true);
-      const put = CanvasRenderingContext2D.prototype.putImageData;
-      CanvasRenderingContext2D.prototype.putImageData = function (...args) {
-        const result = put.apply(this, args);
-        if (keyAt !== null) resolve(performance.now() - keyAt);
-        return result;
-      };
-    }); 0`);
-    await driver.command(browser, 'type 2');
-    result.firstKey = await browser.evaluate('__firstKey', true);
-    await driver.command(browser, 'key Backspace');
+    if (!rateOnly) {
+      result.cpuRatioPrompt = await cpuOver(browser, 2000, 4, 'ratio prompt');
+      // The first key of the visit: from its keydown to the next frame put
+      // on the canvas (its echo).
+      await driver.command(browser, 'focus');
+      await browser.evaluate(`window.__firstKey = new Promise((resolve) => {
+        let keyAt = null;
+        document.addEventListener('keydown', () => { if (keyAt === null) keyAt = performance.now(); }, true);
+        const put = CanvasRenderingContext2D.prototype.putImageData;
+        CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+          const result = put.apply(this, args);
+          if (keyAt !== null) resolve(performance.now() - keyAt);
+          return result;
+        };
+      }); 0`);
+      await driver.command(browser, 'type 2');
+      result.firstKey = await browser.evaluate('__firstKey', true);
+      await driver.command(browser, 'key Backspace');
+    }
 
     await typeDialogue(browser, 1, 90, ratePeriod);
-    result.cpuStartKey = await cpuOver(browser, 1500, 4, 'start key');
+    if (!rateOnly) result.cpuStartKey = await cpuOver(browser, 1500, 4, 'start key');
     await driver.command(browser, 'key space');
     await driver.command(browser, 'type u');
     await sleep(1500);
@@ -176,6 +182,7 @@ async function oneRun(url) {
       result.native = nativeRate();
       result.ratio = (result.rate / result.native) * 100;
     }
+    if (rateOnly) return result;
 
     // A figure that changes every frame, for the frames presented.
     await driver.command(browser, `open ${url}`);
@@ -218,14 +225,29 @@ async function main() {
     for (let run = 1; run <= runs; ++run) {
       const r = await oneRun(url);
       results.push(r);
-      console.log(`run ${run}: first frame ${r.firstFrame.toFixed(1)} ms, first key ${r.firstKey.toFixed(1)} ms, rate ${r.rate ? Math.round(r.rate) : '-'}` +
-        ` segments/s (${r.rateChanges} colour changes), ${r.fps.toFixed(1)} fps, CPU % blank ${r.idleBlank}` +
+      const rate = `rate ${r.rate ? Math.round(r.rate) : '-'} segments/s (${r.rateChanges} colour changes)` +
+        (r.native ? `, native ${Math.round(r.native)} (${r.ratio.toFixed(1)} %)` : '');
+      if (rateOnly) console.log(`run ${run}: ${rate}`);
+      else console.log(`run ${run}: first frame ${r.firstFrame.toFixed(1)} ms, first key ${r.firstKey.toFixed(1)} ms, ${rate}` +
+        `, ${r.fps.toFixed(1)} fps, CPU % blank ${r.idleBlank}` +
         ` / ratio prompt ${r.cpuRatioPrompt} / start key ${r.cpuStartKey} / U ${r.cpuDrawingU} / M ${r.cpuDrawingM}`);
     }
   } finally {
     server.kill();
   }
   const pick = (key) => results.map((r) => r[key]).filter((v) => typeof v === 'number' && isFinite(v));
+  const rates = pick('rate');
+  const rateLines = () => {
+    console.log(`drawing rate at U, ratio 1 / phase 90 / period ${ratePeriod}: ${summary(rates, 0)} segments/s`);
+    if (native) {
+      console.log(`native headless, same figure, right after each page run: ${summary(pick('native'), 0)} segments/s`);
+      console.log(`page against native, median of the pairs (target >= 90 %): ${summary(pick('ratio'), 1)} %`);
+    }
+  };
+  if (rateOnly) {
+    rateLines();
+    return;
+  }
   console.log(`first frame after navigation, ms (target <= 300): ${summary(pick('firstFrame'))}`);
   console.log(`first key to the frame after it, ms: ${summary(pick('firstKey'))}`);
   console.log(`frames presented per second while drawing at U (target 60): ${summary(pick('fps'))}`);
@@ -235,12 +257,7 @@ async function main() {
   console.log(`  at "Any key to start" (target ~0): ${summary(pick('cpuStartKey'), 2)}`);
   console.log(`  drawing at U: ${summary(pick('cpuDrawingU'), 2)}`);
   console.log(`  drawing at M: ${summary(pick('cpuDrawingM'), 2)}`);
-  const rates = pick('rate');
-  console.log(`drawing rate at U, ratio 1 / phase 90 / period ${ratePeriod}: ${summary(rates, 0)} segments/s`);
-  if (native) {
-    console.log(`native headless, same figure, right after each page run: ${summary(pick('native'), 0)} segments/s`);
-    console.log(`page against native, median of the pairs (target >= 90 %): ${summary(pick('ratio'), 1)} %`);
-  }
+  rateLines();
   console.log('CPU by kind of browser process, each run:');
   for (const [what, lines] of Object.entries(cpuShares)) console.log(`  ${what}: ${lines.join(' | ')}`);
 }

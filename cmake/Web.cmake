@@ -69,26 +69,38 @@ add_subdirectory(src/platform/web)
 if(LISSAJOUS_WEB_PAGE)
   add_subdirectory(src/cli)
   set(page_sources ${CMAKE_SOURCE_DIR}/src/platform/web)
-  # Nor these, which only compute: the command line, the sine table, the
-  # number parser, and the page's side, called from the browser's events
-  # and frames while the program waits (instrumented, they made a third of
-  # the page's code).
-  set(page_never_waits "'cli::*','figure::buildSineTable()','console::parseNumberText*','platform::web::*','platform::(anonymous namespace)::present()','web_key_down','web_key_up','web_text','web_frame','web_set_text_output_size','web_focus_lost'")
+  # Nor these, which only compute: the command line, the graphics library
+  # (it calls out only to reset the console after a mode change, and to a
+  # change listener that the page does not set), the sine table, the number
+  # parser, and the page's side, called from the browser's events and frames
+  # while the program waits (instrumented, they made a third of the page's
+  # code; the graphics library instrumented, every line of the drawing ran
+  # through asyncify's bookkeeping).
+  set(page_never_waits "'cli::*','graphics::*','figure::buildSineTable()','console::parseNumberText*','platform::web::*','platform::(anonymous namespace)::present()','web_key_down','web_key_up','web_text','web_frame','web_set_text_output_size','web_focus_lost'")
   set(page_link_options
     # The program keeps the page's only thread and lends it back in its waits.
     -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 "-sASYNCIFY_IMPORTS=['page_wait']"
     # Never on the way to a wait, which asyncify cannot tell: they throw or
     # end the run (its key wait comes after the catch), match a throw to its
     # catch, print (the delay factor at a phase wrap), or read the time of
-    # day. Instrumented, or counted as calls that may wait, they would slow
+    # day or the monotonic clock (a speed key, the end of a limited drawing).
+    # Instrumented, or counted as calls that may wait, they would slow
     # the drawing loop, its line walk and its clock reads. (The monotonic
     # clock is read only where the drawing sleeps anyway, and is inlined.)
-    "-sASYNCIFY_REMOVE=['std::terminate()','std::__2::__throw_*','__cxa_can_catch','__cxa_is_pointer_type','runtime::raiseRunTimeError(runtime::ErrorCode)','runtime::breakStop()','runtime::endProgram()','runtime::runExitCleanUp()','figure::recalibrateDelay()','runtime::secondsSinceMidnight()',${page_never_waits}]"
+    "-sASYNCIFY_REMOVE=['std::terminate()','std::__2::__throw_*','__cxa_can_catch','__cxa_is_pointer_type','runtime::raiseRunTimeError(runtime::ErrorCode)','runtime::breakStop()','runtime::endProgram()','runtime::runExitCleanUp()','figure::recalibrateDelay()','runtime::secondsSinceMidnight()','figure::stopDrawingWhenDue*','figure::applyHotKeyCharacter*','figure::(anonymous namespace)::changeSpeed*',${page_never_waits}]"
     -sENVIRONMENT=web -sEXPORTED_RUNTIME_METHODS=['ccall'] -sINITIAL_MEMORY=16777216
     # The text screen at a large screen's device pixels takes tens of MB.
     -sALLOW_MEMORY_GROWTH=1
     # No files: standard output and error go to the page (Module.print).
     -sFILESYSTEM=0
+    # The optimiser inlines every function of one caller, so that the wait
+    # and the key poll's slower way, with the calls in them that may wait,
+    # would join the drawing loop, all of which asyncify then instruments:
+    # with this the page drew 33.3, 36.2 and 36.0 M segments/s against 30.7,
+    # 32.2 and 29.5 M without it (sets of three, three and five runs back to
+    # back, bench/web_page_measure.js --rate-only, 2026-12-26), for 8 KB of
+    # code.
+    -sBINARYEN_EXTRA_PASSES=--one-caller-inline-max-function-size=40
     --pre-js ${page_sources}/page.js)
 
   # The page to serve: index.html loads index.js, which loads index.wasm.

@@ -47,20 +47,15 @@ std::string pollKey();
 namespace detail {
 void pollKeyFurther(std::string& key);
 }  // namespace detail
-// pollKey where it answers without a call: true when it did, with nothing
-// waiting, no frame asked for and keys from the console (`key` is then
-// empty); false leaves the poll to pollKey. Nothing that may wait is called.
-inline bool pollKeyAtOnce(std::string& key) {
-  if (graphics::display().frameWanted() || !runtime::os::standardInputIsConsole() || !runtime::keyboard().emptyAtOnce())
-      [[unlikely]]
-    return false;
-  if (!key.empty()) key.clear();
-  return true;
-}
 // The same into `key`, whose buffer is reused. Inline: the drawing polls
-// after every segment and nearly always finds nothing.
+// after every segment and nearly always finds nothing, which needs no call.
 inline void pollKey(std::string& key) {
-  if (!pollKeyAtOnce(key)) detail::pollKeyFurther(key);
+  if (graphics::display().frameWanted() || !runtime::os::standardInputIsConsole() || runtime::keyboard().hasKey())
+      [[unlikely]] {
+    detail::pollKeyFurther(key);
+    return;
+  }
+  if (!key.empty()) key.clear();
 }
 // Sleeps until pollKey has something to give: a key, or a byte (or the end)
 // of a redirected standard input. pollKey may still give the empty text (a

@@ -92,8 +92,8 @@ bool phaseStepsAreExact(const FigureSettings& settings) {
 // is exact: with the checked sum alone the drawing fell from 123 % / 135 %
 // of drawing_bench's reference to 118 % / 122 % (medians of four pinned
 // runs each, without the look-ahead below, 2026-12-26).
-double stepPhase(double phase, double step, bool exact, const char* file = __builtin_FILE(),
-                 int line = __builtin_LINE()) {
+double phaseSum(double phase, double step, bool exact, const char* file = __builtin_FILE(),
+                int line = __builtin_LINE()) {
   if (exact) return phase + step;
   runtime::markCallSite(file, line);
   return runtime::sumToDouble(phase, step);
@@ -111,43 +111,55 @@ std::size_t entryAhead(double phase, double ratio) {
   return static_cast<std::uint64_t>(next) <= 360 ? static_cast<std::size_t>(next) : 0;
 }
 
-// A line from the last point to (sin degree, the sine at `entry`), through
-// the mapped sines. Only a call can move the mapping (none does in this
-// program), and the sines follow it when one has.
-void drawLineTo(FigureState& st, std::int16_t degree, std::size_t entry) {
-  if (graphics::mappingChanges() != st.sinesMappedAt) [[unlikely]]
-    mapSineTable(st);
-  runtime::markCallSite();
-  graphics::drawLineToPixel(st.sineColumns[static_cast<std::size_t>(degree)], st.sineRows[entry], st.drawColor);
-}
-
 // Where the drawing stands: the colour (kept in the state), the cycle
-// within it, the degree of the segment, the vertical phase and the next
-// segment's sine entry. The phase is carried here and copied to the state,
-// where the rest of the program sees it.
+// within it, the degree of the segment, the vertical phase, and the sine
+// entry of this segment's end and of the next one's. The phase is carried
+// here and copied to the state, where the rest of the program sees it.
 struct Place {
   int cycle = 1;  // wide: a period of 32767 must not wrap the 16-bit index
   std::int16_t degree = 1;
   double phase = 0;
+  double ratio = 0;
+  bool exact = false;
+  std::size_t entry = 0;
   std::size_t ahead = 0;
 };
 
-// A segment's first steps: the phase stepped (and, when it passes 360,
-// recalibrateDelay and the wrap), then the line.
-inline void stepAndDrawLine(FigureState& st, Place& at, double ratio, bool exact) {
+// The vertical phase steps by the ratio.
+inline void stepPhase(FigureState& st, Place& at) {
   st.horizontalDegree = at.degree;
-  st.verticalPhase = at.phase = stepPhase(at.phase, ratio, exact);
-  std::size_t entry = at.ahead;
-  // Strictly above: a phase of exactly 360 uses the table's last entry.
+  st.verticalPhase = at.phase = phaseSum(at.phase, at.ratio, at.exact);
+}
+
+// Past 360 (strictly: a phase of exactly 360 uses the table's last entry)
+// the delay is recalibrated and one 360 taken off; then the phase's sine
+// entry, and where the steps are exact the next segment's.
+inline void wrapPhase(FigureState& st, Place& at) {
   if (at.phase > 360.0) [[unlikely]] {
     recalibrateDelay();
-    st.verticalPhase = at.phase = stepPhase(at.phase, -360.0, exact);
-    entry = phaseEntry(at.phase);
-  } else if (!exact) {
-    entry = phaseEntry(at.phase);
+    st.verticalPhase = at.phase = phaseSum(at.phase, -360.0, at.exact);
+    at.entry = phaseEntry(at.phase);
+  } else {
+    at.entry = at.exact ? at.ahead : phaseEntry(at.phase);
   }
-  if (exact) at.ahead = entryAhead(at.phase, ratio);
-  drawLineTo(st, at.degree, entry);
+  if (at.exact) at.ahead = entryAhead(at.phase, at.ratio);
+}
+
+// A line from the last point to (sin degree, the sine at the phase), through
+// the mapped sines. Only a call can move the mapping (none does in this
+// program), and the sines follow it when one has.
+inline void drawLine(FigureState& st, const Place& at) {
+  if (graphics::mappingChanges() != st.sinesMappedAt) [[unlikely]]
+    mapSineTable(st);
+  runtime::markCallSite();
+  graphics::drawLineToPixel(st.sineColumns[static_cast<std::size_t>(at.degree)], st.sineRows[at.entry], st.drawColor);
+}
+
+// The key polled after the line, upper-cased; acted on after the wait, so
+// that a new speed starts with the next segment.
+inline void pollHotKey(FigureState& st) {
+  console::pollKey(st.hotKey);
+  console::makeUpperCase(st.hotKey);
 }
 
 // On to the next segment: degree by degree, cycle by cycle, colours 16..33
@@ -165,45 +177,23 @@ inline void advance(FigureState& st, Place& at) {
   st.cycleIndex = static_cast<std::int16_t>(at.cycle);
 }
 
-// A page that shares its only thread pays asyncify's bookkeeping in every
-// function on the way to a wait: with the poll and the wait in the loop
-// that draws every segment, the page drew 34.5 M segments/s, with this
-// 43.1 M (bench/web_page_measure.js, three runs each, 2026-12-26). So the
-// segments whose poll answers at once and that wait for nothing (speed U)
-// run here, where nothing that may wait is called; the first that needs
-// more returns, its line drawn and its poll still to make. Its own
-// function, called anew after each return: an engine that compiles hot
-// code anew uses the new code at the next call.
-[[gnu::noinline]] void drawSegmentsAtOnce(FigureState& st, Place& place, double ratio, bool exact) {
-  Place at = place;  // in registers: the line's call cannot touch them
-  for (;;) {
-    stepAndDrawLine(st, at, ratio, exact);
-    if (st.delaying || !console::pollKeyAtOnce(st.hotKey)) break;
-    advance(st, at);
-  }
-  place = at;
-}
-
-// The segments, colour after colour, for ever; only E ends the run. Each
-// segment: the phase stepped and wrapped, the line, the key poll, the wait,
-// the hot key.
+// The segments, colour after colour, for ever; only E ends the run.
 [[noreturn]] void drawForEver(FigureState& st) {
-  const double ratio = st.settings.frequencyRatio;
-  const bool exact = phaseStepsAreExact(st.settings);
-  Place place;
-  place.phase = st.verticalPhase;
-  place.ahead = entryAhead(place.phase, ratio);
+  Place at;
+  at.phase = st.verticalPhase;
+  at.ratio = st.settings.frequencyRatio;
+  at.exact = phaseStepsAreExact(st.settings);
+  at.ahead = entryAhead(at.phase, at.ratio);
   st.drawColor = firstDrawColor;
-  st.cycleIndex = static_cast<std::int16_t>(place.cycle);
+  st.cycleIndex = static_cast<std::int16_t>(at.cycle);
   for (;;) {
-    drawSegmentsAtOnce(st, place, ratio, exact);
-    // Polled now, acted on after the wait: a new speed starts with the next
-    // segment.
-    console::pollKey(st.hotKey);
-    console::makeUpperCase(st.hotKey);
+    stepPhase(st, at);
+    wrapPhase(st, at);
+    drawLine(st, at);
+    pollHotKey(st);
     delaySegment();
     applyHotKey(st.hotKey);
-    advance(st, place);
+    advance(st, at);
   }
 }
 

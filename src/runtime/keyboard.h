@@ -54,15 +54,6 @@ class KeyboardService {
     if (--testsToYield_ > 0 && !os::detail::endRequested.load(std::memory_order_acquire)) return false;
     return noteEmpty();
   }
-  // hasKey's "no" where it needs no call, counted as hasKey counts it;
-  // false leaves the test to hasKey, uncounted.
-  bool emptyAtOnce() {
-    if (count_.load(std::memory_order_acquire) > 0 || os::detail::endRequested.load(std::memory_order_acquire) ||
-        testsToYield_ <= 1)
-      return false;
-    --testsToYield_;
-    return true;
-  }
   // Whether a key is waiting, and nothing else.
   bool keyWaiting() const { return count_.load(std::memory_order_acquire) > 0; }
   std::optional<KeyCode> peekKey();
