@@ -3,28 +3,25 @@
 # The page with its script (the program inside it) written into it.
 file(READ ${PAGE} page)
 file(READ ${SCRIPT} script)
-set(tag "<script async src=\"index.js\"></script>")
-string(FIND "${page}" "${tag}" at)
-if(at LESS 0)
-  message(FATAL_ERROR "${PAGE} has no ${tag}")
-endif()
+
+# Replaces `text` in the page by `replacement`; a page without it fails the
+# build rather than giving a one-file page that loads the wrong things.
+function(replace_in_page text replacement)
+  string(FIND "${page}" "${text}" at)
+  if(at LESS 0)
+    message(FATAL_ERROR "${PAGE} has no ${text}")
+  endif()
+  string(REPLACE "${text}" "${replacement}" changed "${page}")
+  set(page "${changed}" PARENT_SCOPE)
+endfunction()
+
 # Inside <script> the text must not close the element early.
 string(FIND "${script}" "</script" closing)
 if(NOT closing LESS 0)
   message(FATAL_ERROR "${SCRIPT} holds </script and cannot be written into the page")
 endif()
-string(REPLACE "${tag}" "<script>${script}</script>" page "${page}")
-set(flag "var lissajousOneFile = false;")
-string(FIND "${page}" "${flag}" at)
-if(at LESS 0)
-  message(FATAL_ERROR "${PAGE} has no ${flag}")
-endif()
-string(REPLACE "${flag}" "var lissajousOneFile = true;" page "${page}")
+replace_in_page("<script async src=\"index.js\"></script>" "<script>${script}</script>")
+replace_in_page("var lissajousOneFile = false;" "var lissajousOneFile = true;")
 # The one file is the whole page: no manifest or service worker beside it.
-set(manifest "<link rel=\"manifest\" href=\"manifest.webmanifest\">\n")
-string(FIND "${page}" "${manifest}" at)
-if(at LESS 0)
-  message(FATAL_ERROR "${PAGE} has no ${manifest}")
-endif()
-string(REPLACE "${manifest}" "" page "${page}")
+replace_in_page("<link rel=\"manifest\" href=\"manifest.webmanifest\">\n" "")
 file(WRITE ${OUTPUT} "${page}")
