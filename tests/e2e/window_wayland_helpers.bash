@@ -14,10 +14,13 @@ sway_pid=
 test_user=lissajous-e2e
 as_user=()
 if [ "$(id -u)" = 0 ]; then
-  if ! id -u "$test_user" >/dev/null 2>&1; then
-    useradd --system --user-group --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$test_user" ||
-      fail "cannot add the user $test_user"
-  fi
+  # The Wayland tests run side by side: the first adds the user while the
+  # others wait, rather than two useradds racing on a fresh machine.
+  (
+    flock 9
+    id -u "$test_user" >/dev/null 2>&1 ||
+      useradd --system --user-group --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$test_user"
+  ) 9>/tmp/lissajous-e2e-user.lock || fail "cannot add the user $test_user"
   as_user=(setpriv --reuid="$test_user" --regid="$test_user" --init-groups)
   # A container without the right to change users: no unprivileged
   # compositor is possible here.
@@ -36,7 +39,9 @@ mkdir -m 700 "$work/runtime" "$work/home"
 mkdir -m 755 "$work/bin"
 cp "$binary" "$work/bin/"
 binary=$work/bin/$(basename "$binary")
-[ -n "${as_user[*]}" ] && chown "$test_user:" "$work/runtime" "$work/home"
+if [ -n "${as_user[*]}" ]; then
+  chown "$test_user:" "$work/runtime" "$work/home" || fail "cannot give $test_user its folders"
+fi
 export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime
 unset DISPLAY WAYLAND_DISPLAY SWAYSOCK
 # SDL's choice of video driver is the program's own (Wayland, once no X
@@ -60,9 +65,11 @@ default_floating_border none
 output * mode 1600x1000
 CONFIG
   chmod 644 "$work/sway.config"
+  # Who runs it and where its sockets go, for the log shown if it fails.
+  { id "${test_user}" 2>&1; ls -ld "$XDG_RUNTIME_DIR"; } >"$work/sway.log"
   (exec env -i PATH="$PATH" HOME="$HOME" XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" WLR_BACKENDS=headless \
     WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 ${as_user[@]+"${as_user[@]}"} sway -c "$work/sway.config" \
-    >"$work/sway.log" 2>&1) &
+    >>"$work/sway.log" 2>&1) &
   sway_pid=$!
   wait_helper sway "$sway_pid" "$work/sway.log" sway_ready
   echo "ok: sway on $WAYLAND_DISPLAY"
