@@ -159,12 +159,7 @@ class PseudoTerminal {
     return false;
   }
   int finish() {
-    int status = 0;
-    for (int i = 0; i < 100 && waitpid(pid_, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(50ms);
-    if (waitpid(pid_, &status, WNOHANG) == 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, &status, 0);
-    }
+    int status = bench::awaitEnd(pid_, 5s);
     close(master_);  // ends the reader
     if (reader_.joinable()) reader_.join();
     return status;
@@ -289,12 +284,7 @@ std::vector<Row> runWindow(const std::string& binary) {
   keys("type u");
   state("drawing at U", up);
   keys("type e");
-  int status = 0;
-  for (int i = 0; i < 100 && waitpid(program, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(50ms);
-  if (waitpid(program, &status, WNOHANG) == 0) {
-    kill(program, SIGKILL);
-    waitpid(program, &status, 0);
-  }
+  bench::awaitEnd(program, 5s);
   bench::stopXvfb(server);
   return rows;
 }

@@ -287,12 +287,7 @@ class WindowRun {
     if (display_) XCloseDisplay(display_);
     if (program_ > 0) {
       kill(program_, SIGTERM);
-      int status = 0;
-      for (int i = 0; i < 100 && waitpid(program_, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(20ms);
-      if (waitpid(program_, &status, WNOHANG) == 0) {
-        kill(program_, SIGKILL);
-        waitpid(program_, &status, 0);
-      }
+      bench::awaitEnd(program_, 2s);
     }
     bench::stopXvfb(server_);
   }

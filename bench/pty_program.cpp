@@ -1,10 +1,13 @@
 #include "pty_program.h"
 
 #include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace bench {
 
@@ -24,6 +27,18 @@ pid_t startOnPseudoTerminal(const std::string& binary, const std::vector<std::st
   setenv("LANG", "C.UTF-8", 1);
   execv(binary.c_str(), argv.data());
   _exit(127);
+}
+
+int awaitEnd(pid_t pid, std::chrono::milliseconds patience) {
+  using namespace std::chrono_literals;
+  int status = 0;
+  for (auto waited = 0ms; waited < patience && waitpid(pid, &status, WNOHANG) == 0; waited += 20ms)
+    std::this_thread::sleep_for(20ms);
+  if (waitpid(pid, &status, WNOHANG) == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  return status;
 }
 
 bool parseFrontEndsToMeasure(int argc, char** argv, const char* tool, const char* option,

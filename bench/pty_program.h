@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +18,9 @@ namespace bench {
 // the child's pid and sets `master` to the terminal's side, or returns -1.
 pid_t startOnPseudoTerminal(const std::string& binary, const std::vector<std::string>& arguments, winsize size,
                             int& master);
+
+// Waits up to `patience` for `pid` to end, then kills it; its wait status.
+int awaitEnd(pid_t pid, std::chrono::milliseconds patience);
 
 // The command line of a tool that measures both front ends:
 // [--terminal-only | --window-only] [--OPTION VALUE] [BINARY].
