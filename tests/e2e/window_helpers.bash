@@ -188,7 +188,8 @@ expect_end_message() {  # what, start time (date +%s%N), the line
   status=$(cat "$work/status")
   program_pid=
   [ "$status" = 1 ] || fail "$what: exit status $status, wanted 1"
-  [ "$(cat "$work/stderr")" = "$expected" ] || fail "$what: standard error was not just '$expected'"
+  [ "$(cat "$work/stderr")" = "$expected" ] ||
+    fail "$what: standard error was not just '$expected' but:$(printf '\n'; head -c 4000 "$work/stderr")"
   # The poll above looks every 0.1 s.
   [ "$elapsed" -le "${E2E_END_LIMIT_MS:-600}" ] || fail "$what: the program took $elapsed ms to end"
   echo "ok: $what: status 1 after $elapsed ms, and one line on standard error"

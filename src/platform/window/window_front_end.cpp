@@ -145,17 +145,23 @@ bool initialiseVideo() {
 // program thread still runs. Ours return instead: the SDL call in progress
 // comes back, the main loop sees the loss and ends the run in order.
 std::atomic<bool> displayLost{false};
-std::atomic<bool> lossHandled{false};  // the exit handler is in place
-std::string displayName;               // "X display :1", "Wayland display wayland-1"
+std::atomic<bool> lossHandled{false};           // the exit handler is in place
+std::atomic<Display*> handledDisplay{nullptr};  // on this connection
+std::string displayName;                        // "X display :1", "Wayland display wayland-1"
 
+// Once, whichever connection finds the loss first.
 void reportLostDisplay() {
+  static std::atomic<bool> reported{false};
+  if (reported.exchange(true)) return;
   std::fprintf(stderr, "lissajous: the connection to the %s was lost\n", displayName.c_str());
 }
-int onDisplayIoError(Display*) {
+int onDisplayIoError(Display* display) {
   displayLost.store(true, std::memory_order_release);
-  if (!lossHandled.load(std::memory_order_acquire)) {
-    // Opening or closing the window: no program thread runs then, so
-    // ending here leaves nothing behind.
+  // Opening or closing the window, no program thread runs, so ending here
+  // leaves nothing behind. SDL's other connection (it wakes the event wait
+  // when the program thread hands over a picture) has Xlib's exit handler,
+  // which would end the process without a word: end it here, with one.
+  if (!lossHandled.load(std::memory_order_acquire) || display != handledDisplay.load(std::memory_order_acquire)) {
     reportLostDisplay();
     _exit(1);
   }
@@ -378,6 +384,7 @@ bool SdlWindowFrontEnd::open() {
     displayName = std::string("X display ") + DisplayString(xDisplay_);
     XSetIOErrorHandler(onDisplayIoError);  // again, in case SDL set its own
     XSetIOErrorExitHandler(xDisplay_, onDisplayIoErrorExit, nullptr);
+    handledDisplay.store(xDisplay_, std::memory_order_release);
     lossHandled.store(true, std::memory_order_release);
     // The window's DestroyNotify, when another client destroys it.
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
